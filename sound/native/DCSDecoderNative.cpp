@@ -1,0 +1,238 @@
+#include "native/DCSDecoderNative.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/DecoderRegistry.h"
+#include "native/FrameDecoderFactory.h"
+
+namespace {
+
+// Hardware type that goes with each operating-system version index 0 to 5.
+constexpr int32_t kHardwareTypeByOS[6] = {0, 1, 2, 2, 2, 3};
+
+}  // namespace
+
+DCSDecoder* NativeDecoderFactory(DCSDecoder::Host* host) { return new DCSDecoderNative(host); }
+
+// Enters the engine into the decoder registry before main runs. It lives in the engine's own
+// translation unit, which every program that uses the engine links.
+static DecoderRegistration RegisterNativeDecoder("native", "Universal native decoder",
+                                                 NativeDecoderFactory);
+
+DCSDecoderNative::DCSDecoderNative(Host* host) : DCSDecoder(host) {}
+
+DCSDecoderNative::~DCSDecoderNative() = default;
+
+const char* DCSDecoderNative::Description() { return "Universal native decoder"; }
+
+void DCSDecoderNative::SetOSVersion(int index) {
+    osVersionIndex = index;
+    if (static_cast<unsigned>(index) <= 5) {
+        hardwareType = kHardwareTypeByOS[index];
+    }
+}
+
+bool DCSDecoderNative::Initialize() {
+    // Install the new decoder before the old one goes, so decoderImpl is never empty once set.
+    std::unique_ptr<DecoderImpl> previous = std::move(decoderImpl);
+    decoderImpl = CreateFrameDecoder(this, osVersionIndex);
+    previous.reset();
+
+    ResetChannelMixers();
+
+    outputBuffer = outputFrame;
+    outputBufferBytes = sizeof(outputFrame);
+    outputStride = 1;
+
+    SetMasterVolume(masterVolume);
+    ClearDataPortQueue();
+    dataPortState = 0;
+    return true;
+}
+
+void DCSDecoderNative::ResetChannelMixers() {
+    for (ChannelState& ch : channels) {
+        ch.stopRequest = 0;
+        ch.mixLevel = 0xFF;
+        ch.auxLevelBase = 127;
+        ch.auxLevel = 127;
+        ch.auxHostLevel = 127;
+        ch.auxRampFrames = 0xFFFF;
+        ch.auxRampStep = 0.0f;
+    }
+}
+
+void DCSDecoderNative::RenderFrame() {
+    std::fill(std::begin(accumulator), std::end(accumulator), int16_t{0});
+
+    for (int k = 0; k < kChannels; ++k) {
+        ChannelState& ch = channels[k];
+        if (ch.stopRequest != 1) {
+            continue;
+        }
+        ch.stopRequest = 0;
+        if (ch.currentFrame.data != nullptr) {
+            ch.currentFrame = ROMPointer{};
+            ClearTrackLevels(k);
+        }
+        ch.timerPeriod = 0;
+        ch.timerCountdown = 0;
+        ch.programPosition = ROMPointer{};
+    }
+
+    StartQueuedTracks();
+
+    // StartTrackProgram clears a track's bit, so a program started during the round still
+    // runs in this frame; the mask is read again after every run.
+    tracksRunMask = 0;
+    for (int k = 0; tracksRunMask != 0xFF; k = (k + 1) % kChannels) {
+        if ((tracksRunMask & (1u << k)) == 0) {
+            RunTrackProgram(k);
+            tracksRunMask |= 1u << k;
+        }
+    }
+
+    const int shift = NormalizeGains();
+
+    for (int k = 0; k < kChannels; ++k) {
+        if (channels[k].currentFrame.data != nullptr) {
+            DecodeChannelFrame(k);
+        }
+    }
+
+    decoderImpl->InverseTransform(shift);
+    UpdateMixingLevels();
+    framesSinceHostByte = std::min(framesSinceHostByte, 12) + 1;
+}
+
+void DCSDecoderNative::StartQueuedTracks() {
+    while (!commandQueue.empty()) {
+        const uint16_t track = commandQueue.front();
+        commandQueue.pop_front();
+        if (track >= trackCount || trackIndex == nullptr) {
+            continue;
+        }
+        // The index lies inside one of the chips; an entry that doesn't fit there is dropped.
+        const uint8_t* entry = nullptr;
+        for (const ROMChip& chip : chips) {
+            ROMReader index(chip.data, chip.size, trackIndex);
+            if (index.Valid()) {
+                entry = index.Bytes(3 * uint64_t{track}, 3);
+                break;
+            }
+        }
+        if (entry == nullptr || entry[0] == 0xFF) {
+            continue;
+        }
+        const uint32_t address = (uint32_t{entry[0]} << 16) | (uint32_t{entry[1]} << 8) | entry[2];
+        const ROMPointer p = DecodeAddress(address);
+        const ROMReader header = ReaderAt(p);
+        uint8_t type = 0;
+        uint8_t channel = 0;
+        if (!header.ReadU8(0, type) || !header.ReadU8(1, channel)) {
+            continue;
+        }
+        if (type > 3) {
+            throw ResetException();
+        }
+        if (channel >= kChannels) {
+            continue;
+        }
+        if (type == 1) {
+            StartTrackProgram(channel, ROMPointer{p.slot, p.data + 2});
+            continue;
+        }
+        uint16_t value = 0;
+        if (!header.ReadU16(2, value)) {
+            continue;
+        }
+        channels[channel].deferredType = type;
+        channels[channel].deferredValue = value;
+    }
+}
+
+ROMPointer DCSDecoderNative::ReadStreamHeader(ChannelState& ch, ROMPointer cursor) {
+    const ROMReader stream = ReaderAt(cursor);
+    uint16_t frames = 0;
+    uint8_t first = 0;
+    // A count that can't be read counts as 0; a stream without frames stays silent.
+    stream.ReadU16(0, frames);
+    stream.ReadU8(2, first);
+    ch.frameCount = frames;
+    ch.framesLeft = frames;
+    ch.headerLength = (osVersionIndex == 2 && (first & 0x80) != 0) ? 1 : 16;
+    ch.bitBuffer = 0;
+    ch.bitCount = 0;
+    if (frames == 0) {
+        ch.streamHeader = ROMPointer{};
+        ch.firstFrame = ROMPointer{};
+        ch.currentFrame = ROMPointer{};
+        return ROMPointer{};
+    }
+    ch.streamHeader = ROMPointer{cursor.slot, cursor.data + 2};
+    // The frames begin after the header; a header that runs past the chip leaves no frames.
+    const uint8_t* frame = stream.Bytes(2 + uint64_t{ch.headerLength}, 0);
+    ch.firstFrame = ROMPointer{cursor.slot, frame};
+    ch.currentFrame = ch.firstFrame;
+    if (frame == nullptr) {
+        ch.streamHeader = ROMPointer{};
+    }
+    return ch.firstFrame;
+}
+
+void DCSDecoderNative::PrimeStreamState(ChannelState& ch) {
+    std::memset(ch.header, 0, sizeof(ch.header));
+    const uint8_t* header = ReaderAt(ch.streamHeader).Bytes(0, ch.headerLength);
+    if (header != nullptr) {
+        std::memcpy(ch.header, header, std::min<uint32_t>(ch.headerLength, sizeof(ch.header)));
+    }
+    std::memset(ch.bandState, 0, sizeof(ch.bandState));
+}
+
+void DCSDecoderNative::DecodeChannelFrame(int k) {
+    ChannelState& ch = channels[k];
+    if (ch.currentFrame.data == ch.firstFrame.data) {
+        PrimeStreamState(ch);
+    }
+    decoderImpl->DecodeFrame(ch, accumulator);
+    ch.framesLeft = static_cast<uint16_t>(ch.framesLeft - 1);
+    if (ch.framesLeft != 0) {
+        return;
+    }
+    ch.framesLeft = ch.frameCount;
+    ch.currentFrame = ch.firstFrame;
+    ch.bitBuffer = 0;
+    ch.bitCount = 0;
+    if (ch.passesLeft != 0) {
+        --ch.passesLeft;
+        if (ch.passesLeft == 0) {
+            ch.currentFrame = ROMPointer{};
+            ch.ownerTrack = -1;
+        }
+    }
+}
+
+void DCSDecoderNative::StartStream(int channel, const ROMPointer& stream, int level) {
+    if (static_cast<unsigned>(channel) >= kChannels) {
+        return;
+    }
+    ChannelState& ch = channels[channel];
+    ch.programPosition = ROMPointer{};
+    ReadStreamHeader(ch, stream);
+    if (ch.frameCount != 0) {
+        ch.passesLeft = 1;
+        if (ch.ownerTrack >= 0 && ch.ownerTrack != channel && ch.ownerTrack < kChannels) {
+            LevelContribution& previous = ch.levels[ch.ownerTrack];
+            previous.value = 0;
+            previous.target = 0;
+            previous.stepsLeft = 0;
+        }
+        ch.ownerTrack = channel;
+    }
+    LevelContribution& own = ch.levels[channel];
+    own.stepsLeft = 0;
+    // Level x 64, not clamped; formed unsigned so that no level can overflow.
+    own.target = static_cast<int32_t>(static_cast<uint32_t>(level) * 64u);
+    own.value = own.target;
+}

@@ -1,0 +1,106 @@
+// Channel levels and gains: the end-of-frame update that turns level contributions into each
+// channel's gain, and the start-of-frame normalisation that weighs those gains with the master
+// gain and picks the transform's shift.
+#include <algorithm>
+
+#include "native/DCSDecoderNative.h"
+#include "native/GainTables.h"
+
+namespace {
+
+constexpr int32_t kLevelLimit = 8191;
+constexpr uint32_t kFullLevelWeight = 0x7FFE;
+constexpr int kMaxShift = 8;
+
+// Exponent of a 32-bit value: minus its redundant sign bits (0 to -31).
+int SignExponent(int32_t v) {
+    uint32_t bits = static_cast<uint32_t>(v);
+    if ((bits & 0x80000000u) != 0) {
+        bits = ~bits;
+    }
+    int redundant = 0;
+    for (uint32_t probe = 0x40000000u; probe != 0 && (bits & probe) == 0; probe >>= 1) {
+        ++redundant;
+    }
+    return -redundant;
+}
+
+}  // namespace
+
+void DCSDecoderNative::UpdateMixingLevels() {
+    for (ChannelState& ch : channels) {
+        for (LevelContribution& level : ch.levels) {
+            if (level.stepsLeft == 1) {
+                level.stepsLeft = 0;
+                level.value = level.target;
+            } else if (level.stepsLeft > 1) {
+                --level.stepsLeft;
+                const int64_t next = int64_t{level.value} + level.step;
+                level.value = static_cast<int32_t>(std::clamp<int64_t>(next, -kLevelLimit, kLevelLimit));
+            }
+        }
+    }
+
+    for (ChannelState& ch : channels) {
+        int64_t sum = 0;
+        for (const LevelContribution& level : ch.levels) {
+            sum += level.value;
+        }
+        // Contributions stay within +-8191, so the sum of eight fits 32 bits as stated.
+        int level = 255;
+        if (sum <= kLevelLimit) {
+            level = static_cast<int>(std::max<int64_t>(sum, -kLevelLimit) / 64);
+            // Arithmetic shift: round toward minus infinity, not toward zero.
+            if (sum < 0 && std::max<int64_t>(sum, -kLevelLimit) % 64 != 0) {
+                --level;
+            }
+            level += 128;
+        }
+        uint32_t x = osVersionIndex == 2 ? 0x7FFFu : uint32_t{ch.mixLevel} * 128u;
+        if (ch.fullLevel != 0) {
+            x = 0x7F80;
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((level & (1 << bit)) == 0) {
+                x = (x * kLevelAttenuation[bit]) >> 15;
+            }
+        }
+        ch.frameGain = static_cast<uint16_t>(2 * x);
+    }
+
+    for (ChannelState& ch : channels) {
+        ch.framesSinceEvent = static_cast<uint16_t>(ch.framesSinceEvent + 1);
+        if (ch.timerPeriod == 0) {
+            continue;
+        }
+        ch.timerCountdown = static_cast<uint16_t>(ch.timerCountdown - 1);
+        if (ch.timerCountdown == 0) {
+            ch.timerCountdown = ch.timerPeriod;
+            host->ReceiveDataPort(ch.timerByte);
+        }
+    }
+}
+
+int DCSDecoderNative::NormalizeGains() {
+    uint64_t weighted = 0;
+    for (const ChannelState& ch : channels) {
+        if (ch.fullLevel != 0) {
+            weighted += uint64_t{ch.frameGain} * kFullLevelWeight;
+        } else if (ch.currentFrame.data != nullptr) {
+            weighted += uint64_t{ch.frameGain} * masterGain;
+        }
+    }
+    // From 2^33 on the scaled sum no longer fits the exponent's signed 32 bits; the shift is 0
+    // there, which keeps every product below 2^32.
+    int shift = 0;
+    if (weighted < (uint64_t{1} << 33)) {
+        const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(weighted >> 2));
+        shift = std::clamp(-SignExponent(v) - 3, 0, kMaxShift);
+    }
+    for (ChannelState& ch : channels) {
+        const uint32_t w = ch.fullLevel != 0 ? kFullLevelWeight : masterGain;
+        const uint32_t scaled = (w * ch.frameGain * 2u) << shift;
+        ch.frameGain = static_cast<uint16_t>(scaled >> 16);
+    }
+    return shift;
+}

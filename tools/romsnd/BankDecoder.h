@@ -1,0 +1,9 @@
+#pragma once
+
+#include "native/DCSDecoderNative.h"
+
+// The native engine as romsnd runs it; it adds nothing of its own.
+class BankDecoder : public DCSDecoderNative {
+public:
+    explicit BankDecoder(Host* host) : DCSDecoderNative(host) {}
+};
