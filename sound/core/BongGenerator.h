@@ -12,5 +12,5 @@ public:
     int32_t decayCounter = 0;       // steps since the last amplitude decay
     int32_t halfPeriodCounter = 0;  // steps since the last polarity flip
     uint16_t amplitude = 0;
-    int32_t polarity = -1;          // +1 or -1
+    int32_t polarity = -1;  // +1 or -1
 };

@@ -130,10 +130,10 @@ public:
 
     static int SearchForOpcodes(const char* pattern, const uint8_t* rom, size_t size, int start,
                                 OpcodeCaptures* captures);
-    static int SearchForOpcodes(const char* pattern, const uint32_t* words, size_t count,
-                                int start, OpcodeCaptures* captures);
-    static int MatchOpcodePattern(const char* pattern, const OpcodeWordSource& words,
-                                  size_t count, int start, OpcodeCaptures* captures);
+    static int SearchForOpcodes(const char* pattern, const uint32_t* words, size_t count, int start,
+                                OpcodeCaptures* captures);
+    static int MatchOpcodePattern(const char* pattern, const OpcodeWordSource& words, size_t count,
+                                  int start, OpcodeCaptures* captures);
 
     // --- Track index and track programs ---
 
@@ -150,28 +150,28 @@ public:
 
     // --- Fields ---
 
-    ROMChip chips[8];                       // sockets U2 to U9, slot = chip number - 2
-    int32_t masterVolume = 103;             // 0 to 255, applied by the kind in Initialize
-    Host* host;                             // borrowed; never null-tested, never deleted
-    int32_t catalogOffset = 0;              // 0x3000, 0x4000 or 0x6000 inside U2; 0 = none
-    uint16_t trackCount = 0;                // entries of the track index
-    const uint8_t* trackIndex = nullptr;    // inside U2
+    ROMChip chips[8];                     // sockets U2 to U9, slot = chip number - 2
+    int32_t masterVolume = 103;           // 0 to 255, applied by the kind in Initialize
+    Host* host;                           // borrowed; never null-tested, never deleted
+    int32_t catalogOffset = 0;            // 0x3000, 0x4000 or 0x6000 inside U2; 0 = none
+    uint16_t trackCount = 0;              // entries of the track index
+    const uint8_t* trackIndex = nullptr;  // inside U2
     const uint8_t* indirectTableDirectory = nullptr;  // inside U2
-    std::unique_ptr<uint8_t[]> placeholderChip;        // 8 KiB of 0xFF for empty slots
-    int32_t hardwareType = 0;     // 0 unset, 1 not detected, 2 DCS audio board, 3 DCS-95
-    int32_t osVersionIndex = 0;   // 0 unset, 1 not detected, 2..5 software versions
-    uint16_t osVersionNumber = 0; // major in the high byte, minor in the low byte; 0 = none
-    int32_t gameId = 0;           // 1 to 34; 0 unknown
+    std::unique_ptr<uint8_t[]> placeholderChip;       // 8 KiB of 0xFF for empty slots
+    int32_t hardwareType = 0;      // 0 unset, 1 not detected, 2 DCS audio board, 3 DCS-95
+    int32_t osVersionIndex = 0;    // 0 unset, 1 not detected, 2..5 software versions
+    uint16_t osVersionNumber = 0;  // major in the high byte, minor in the low byte; 0 = none
+    int32_t gameId = 0;            // 1 to 34; 0 unknown
     int32_t runState = kPowerOnDelay;
-    std::string errorMessage;     // text of the last fatal error
-    int32_t samplePosition = 0;   // boot counter, or position in the output frame while running
+    std::string errorMessage;    // text of the last fatal error
+    int32_t samplePosition = 0;  // boot counter, or position in the output frame while running
     int32_t bootTonesLeft = 0;
-    bool skipBootTones = false;   // start decoding right after the power-on delay
+    bool skipBootTones = false;         // start decoding right after the power-on delay
     std::deque<uint8_t> dataPortQueue;  // bytes from the host to the board
     uint8_t lastDataPortByte = 0;
-    int16_t* outputBuffer = nullptr;    // the kind's output frame; borrowed
+    int16_t* outputBuffer = nullptr;  // the kind's output frame; borrowed
     uint16_t outputBufferBytes = 0;
-    uint16_t outputStride = 0;          // in samples
+    uint16_t outputStride = 0;  // in samples
     BongGenerator bongGenerator;
 
 private:
@@ -182,8 +182,7 @@ private:
 // The common case (running, no host bytes waiting, frame not used up) stays inline: it runs once
 // per output sample.
 inline int16_t DCSDecoder::GetNextSample() {
-    if (runState == kRunning && dataPortQueue.empty() &&
-        samplePosition < outputBufferBytes / 2) {
+    if (runState == kRunning && dataPortQueue.empty() && samplePosition < outputBufferBytes / 2) {
         const int16_t sample = outputBuffer[samplePosition];
         samplePosition += outputStride;
         return sample;

@@ -10,8 +10,8 @@ struct OpInfo {
     int32_t loopStartIndex = -1;  // record after the innermost open loop's Loop record; -1 = none
     uint16_t delay = 0;           // frames; 0xFFFF = wait forever
     uint8_t opcode = 0;
-    int32_t argCount = 0;         // argument bytes taken, 0 to 5
-    uint8_t args[8] = {};         // the first argCount are the stored bytes, the rest 0
+    int32_t argCount = 0;  // argument bytes taken, 0 to 5
+    uint8_t args[8] = {};  // the first argCount are the stored bytes, the rest 0
     std::string description;
     std::string hex;
 };

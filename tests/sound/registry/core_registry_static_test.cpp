@@ -23,9 +23,8 @@ DecoderRegistration secondDuplicate("dup", "second", [](DCSDecoder::Host*) -> DC
     ++secondFactoryCalls;
     return nullptr;
 });
-DecoderRegistration upperCase("DUP", "upper", [](DCSDecoder::Host*) -> DCSDecoder* {
-    return nullptr;
-});
+DecoderRegistration upperCase("DUP", "upper",
+                              [](DCSDecoder::Host*) -> DCSDecoder* { return nullptr; });
 
 TEST(CoreRegistryStaticTest, RegistryIsEmptyBeforeTheFirstRegistrationAndStaysTheSame) {
     EXPECT_EQ(registrySizeBeforeRegistration, 0u);

@@ -3,7 +3,9 @@
 TestDecoder::TestDecoder(Host* host, uint16_t frameSamples, uint16_t stride)
     : DCSDecoder(host), frame(frameSamples, 0), stride_(stride) {}
 
-void TestDecoder::SetMasterVolume(int32_t volume) { volumesSet.push_back(volume); }
+void TestDecoder::SetMasterVolume(int32_t volume) {
+    volumesSet.push_back(volume);
+}
 
 bool TestDecoder::Initialize() {
     ++initializeCalls;

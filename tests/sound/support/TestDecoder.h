@@ -25,14 +25,14 @@ public:
 
     // Knobs.
     bool initializeResult = true;
-    int resetsToThrow = 0;          // the next this-many RenderFrame calls throw ResetException
-    bool throwOtherError = false;   // the next RenderFrame call throws std::runtime_error
-    int processThrowsLeft = 0;      // ProcessDataPort throws after taking its byte
+    int resetsToThrow = 0;         // the next this-many RenderFrame calls throw ResetException
+    bool throwOtherError = false;  // the next RenderFrame call throws std::runtime_error
+    int processThrowsLeft = 0;     // ProcessDataPort throws after taking its byte
 
     // Records.
     int initializeCalls = 0;
-    int renderCalls = 0;            // every call, also those that throw
-    int framesRendered = 0;         // calls that returned normally
+    int renderCalls = 0;     // every call, also those that throw
+    int framesRendered = 0;  // calls that returned normally
     std::vector<int32_t> volumesSet;
     std::vector<uint8_t> processedBytes;
 

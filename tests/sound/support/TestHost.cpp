@@ -9,9 +9,13 @@ void TestHost::ReceiveDataPort(uint8_t byte) {
     }
 }
 
-void TestHost::ClearDataPort() { events.push_back(Event{Event::kClear, 0}); }
+void TestHost::ClearDataPort() {
+    events.push_back(Event{Event::kClear, 0});
+}
 
-void TestHost::SetBooting(bool booting) { events.push_back(Booting(booting)); }
+void TestHost::SetBooting(bool booting) {
+    events.push_back(Booting(booting));
+}
 
 std::string ToString(const TestHost::Event& event) {
     switch (event.kind) {
@@ -25,4 +29,6 @@ std::string ToString(const TestHost::Event& event) {
     return "?";
 }
 
-void PrintTo(const TestHost::Event& event, std::ostream* os) { *os << ToString(event); }
+void PrintTo(const TestHost::Event& event, std::ostream* os) {
+    *os << ToString(event);
+}
