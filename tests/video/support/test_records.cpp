@@ -1,0 +1,25 @@
+#include "support/test_records.h"
+
+#include <gtest/gtest.h>
+
+#include "decoder_boundary.h"
+
+vnv_bounds valid_bounds() {
+    vnv_bounds bounds{};
+    bounds.size = sizeof(vnv_bounds);
+    bounds.max_width = 1920;
+    bounds.max_height = 1080;
+    bounds.max_fps = 60;
+    bounds.threads = 1;
+    bounds.probe_size = 1 << 20;
+    bounds.preparation_timeout_ms = 5000;
+    bounds.max_duration_us = 180000000;
+    return bounds;
+}
+
+vnv_decoder* make_handle(const vnv_io& io, const vnv_bounds& bounds) {
+    vnv_decoder* decoder = nullptr;
+    vnv_decoder* out = nullptr;
+    EXPECT_EQ(create_decoder(&io, &bounds, &out, nullptr, 0, &decoder), 0);
+    return decoder;
+}
