@@ -68,12 +68,14 @@ TEST_F(BootTest, StatusTwoSoundsTwoTonesThenDecodingStarts) {
     BootThroughPowerOnDelay();
     host.events.clear();
 
-    // Both tones: every call returns a tone sample, also the one that starts decoding.
+    // Both tones: every call returns a tone sample, also the one that starts decoding. The
+    // first tone ends on call 23437, which already counts as the second tone's first call.
     for (int call = 1; call <= 2 * kToneCalls; ++call) {
         const int16_t sample = decoder.GetNextSample();
         ASSERT_NE(sample, 0) << "call " << call;
         if (call < 2 * kToneCalls) {
             ASSERT_EQ(decoder.runState, 1) << "call " << call;
+            ASSERT_EQ(decoder.bootTonesLeft, call < kToneCalls ? 2 : 1) << "call " << call;
         }
     }
     EXPECT_EQ(decoder.runState, 2);
