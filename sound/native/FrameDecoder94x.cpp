@@ -1,0 +1,140 @@
+#include "native/FrameDecoder94x.h"
+
+#include "native/FrameElements.h"
+#include "native/Tables94x.h"
+
+namespace dsp {
+namespace {
+
+constexpr int kMaxBands = 16;
+constexpr int kMaxBandCoefficients = 32;
+
+inline bool IsEndOfBands(uint8_t headerByte) {
+    return (headerByte & 0x7F) == 0x7F;
+}
+
+inline int BandGroup(int band) {
+    return band < 3 ? 0 : (band < 6 ? 1 : 2);
+}
+
+// Walks the allocation code tree one bit at a time; returns the delta of the band state.
+inline int ReadAllocationDelta(BitReader& reader) {
+    int node = 0;
+    while ((AllocationTree94x[node] & 0x8000) == 0) {
+        node += reader.ReadBits(1) != 0 ? AllocationTree94x[node] : 1;
+    }
+    return (AllocationTree94x[node] & 0xFF) - kAllocationSymbolBias94x;
+}
+
+// Reads `count` coefficients of a band with a coded bit count (1 to 6). Returns false when a
+// two-zeros code meets the band's last coefficient; the band's reading ends there.
+inline bool ReadCodedCoefficients(BitReader& reader, int bitCount, int count, int16_t* q) {
+    const int peekWidth = PeekWidths94x[bitCount];
+    const uint16_t* table = CoefficientTables94x[bitCount];
+    const int bias = -(1 << (bitCount - 1));
+    int i = 0;
+    while (i < count) {
+        const uint16_t entry = table[reader.PeekBits(peekWidth)];
+        reader.ReadBits(entry >> 8);
+        if ((entry & kTwoZerosFlag94x) != 0) {
+            if (count - i < 2)
+                return false;
+            q[i++] = 0;
+            q[i++] = 0;
+        } else {
+            q[i++] = static_cast<int16_t>((entry & 0x7F) + bias);
+        }
+    }
+    return true;
+}
+
+inline void MixBand(int16_t* accumulator, uint32_t position, int stride, int count,
+                    const int16_t* q, uint16_t scale, uint16_t gain) {
+    if (stride == 1) {
+        int16_t* target = accumulator + position;
+        for (int i = 0; i < count; ++i)
+            target[i] = MixedValue(target[i], q[i], scale, gain);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        MixCoefficient(accumulator, position + static_cast<uint32_t>(i * stride), q[i], scale,
+                       gain);
+    }
+}
+
+}  // namespace
+
+bool DecodeFrame94x(BitReader& reader, const uint8_t* header, uint16_t* bandState, uint16_t gain,
+                    int16_t* accumulator) {
+    const int16_t elementOneBefore = accumulator[1];
+    const bool typeOne = (header[0] & 0x80) != 0;
+
+    int bands = 0;
+    while (bands < kMaxBands && !IsEndOfBands(header[bands]))
+        ++bands;
+
+    // Scale offsets of bands 0 to 2 come from the band states before this frame's deltas; only
+    // type-1 frames use them (type-0 states can exceed the 16-entry tables). -1 marks a state
+    // outside the table.
+    int offsets[3] = {0, 0, 0};
+    if (typeOne) {
+        const uint16_t* table = ScaleOffsets94x[((header[1] | header[2]) & 0x80) != 0 ? 1 : 0];
+        for (int b = 0; b < 3; ++b) {
+            offsets[b] = bandState[b] < kBandStates94x ? table[bandState[b]] : -1;
+        }
+    }
+
+    for (int b = 0; b < bands; ++b) {
+        bandState[b] = static_cast<uint16_t>(bandState[b] + ReadAllocationDelta(reader));
+    }
+
+    bool valid = true;
+    uint32_t position = 1;
+    int16_t q[kMaxBandCoefficients];
+    for (int b = 0; b < bands; ++b) {
+        const int width = BandWidths94x[b];
+        const bool strided = (header[b] & 0x40) != 0;
+        const int count = strided ? width / 2 : width;
+        const int stride = strided ? 2 : 1;
+        const uint32_t state = bandState[b];
+        if (state == 0) {
+            position += static_cast<uint32_t>(count);
+            continue;
+        }
+
+        int bitCount;
+        uint32_t scaleIndex = header[b] & 0x7F;
+        if (!typeOne) {
+            bitCount =
+                state <= static_cast<uint32_t>(kMaxBitCount94x) ? static_cast<int>(state) : -1;
+        } else if (state < static_cast<uint32_t>(kBandStates94x) && (b >= 3 || offsets[b] >= 0)) {
+            const AllocationPair94x& pair = AllocationPairs94x[BandGroup(b)][state];
+            bitCount = pair.bitCount;
+            scaleIndex += static_cast<uint32_t>(pair.exponentOffset) +
+                          (b < 3 ? static_cast<uint32_t>(offsets[b]) : 0u);
+        } else {
+            bitCount = -1;
+        }
+
+        if (bitCount <= 0) {
+            // No bit count (0) or a state outside the tables (-1): nothing is read for the band.
+            valid = false;
+        } else if (bitCount <= 6) {
+            if (!ReadCodedCoefficients(reader, bitCount, count, q))
+                valid = false;
+        } else {
+            for (int i = 0; i < count; ++i) {
+                q[i] = Wrap16(static_cast<uint32_t>(reader.ReadSignedBits(bitCount)));
+            }
+        }
+
+        if (valid)
+            MixBand(accumulator, position, stride, count, q, BandScale(scaleIndex), gain);
+        position += static_cast<uint32_t>(count * stride);
+    }
+
+    FoldElementOne(accumulator, elementOneBefore);
+    return valid;
+}
+
+}  // namespace dsp

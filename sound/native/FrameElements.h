@@ -1,0 +1,57 @@
+// Elements that the frame decoders and inverse transforms share: band scales, the mixing of a
+// decoded coefficient into the spectral accumulator, the fold of element 1 and the overlap
+// crossfade that links one output frame to the next.
+#pragma once
+
+#include <cstdint>
+
+#include "native/DspTables.h"
+#include "native/FixedPoint.h"
+
+namespace dsp {
+
+// Scale of a band from its 6-bit scale index (higher bits ignored): 1 for index 0 up to 55109.
+inline uint16_t BandScale(uint32_t index) {
+    return static_cast<uint16_t>(ScaleMantissas[index & 3] >> (15 - ((index >> 2) & 15)));
+}
+
+// Adds q scaled by the band and the channel's gain to one accumulator element. The scaled
+// coefficient wraps to 16 bits; the element takes the top half of a 32-bit sum (wraps, never
+// saturates), so it grows by floor(((v mod 65536) + gain * v) / 65536).
+inline int16_t MixedValue(int16_t element, int16_t q, uint16_t scale, uint16_t gain) {
+    const int16_t v = Wrap16(static_cast<uint32_t>(int32_t{q} * int32_t{scale}));
+    const uint32_t t = (static_cast<uint32_t>(static_cast<uint16_t>(element)) << 16) +
+                       static_cast<uint16_t>(v) + static_cast<uint32_t>(int32_t{gain} * int32_t{v});
+    return Wrap16(t >> 16);
+}
+
+inline void MixCoefficient(int16_t* accumulator, uint32_t position, int16_t q, uint16_t scale,
+                           uint16_t gain) {
+    accumulator[position] = MixedValue(accumulator[position], q, scale, gain);
+}
+
+// After a channel's frame: its contribution to element 1 moves into element 0 (saturating), and
+// element 1 gets back the value it had before the frame (elementOneBefore).
+inline void FoldElementOne(int16_t* accumulator, int16_t elementOneBefore) {
+    const int16_t contribution = DspSubSat(accumulator[1], elementOneBefore);
+    accumulator[0] = DspAddSat(accumulator[0], contribution);
+    accumulator[1] = elementOneBefore;
+}
+
+// y holds the 256 time samples of a frame after the transform's final shift. Writes the 240
+// output samples, crossfading the first 16 with the previous frame's tail (wraps, no saturation,
+// no tie rule), and keeps the last 16 samples as the next frame's history.
+inline void OverlapCrossfade(const int16_t* y, int16_t* output, int16_t* history) {
+    for (int n = 0; n < 16; ++n) {
+        const uint32_t rising = static_cast<uint32_t>(int32_t{y[n]} * int32_t{CrossfadeWindow[n]});
+        const uint32_t falling =
+            static_cast<uint32_t>(int32_t{history[n]} * int32_t{CrossfadeWindow[15 - n]});
+        output[n] = Wrap16((((rising + falling) << 1) + 0x8000u) >> 16);
+    }
+    for (int n = 16; n < 240; ++n)
+        output[n] = y[n];
+    for (int n = 0; n < 16; ++n)
+        history[n] = y[240 + n];
+}
+
+}  // namespace dsp

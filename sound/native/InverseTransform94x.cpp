@@ -1,0 +1,236 @@
+#include "native/InverseTransform94x.h"
+
+#include "native/DspTables.h"
+#include "native/FixedPoint.h"
+#include "native/FrameElements.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Layout. After the pre-processing, the 128 complex values are held as separate real and
+// imaginary arrays. Every FFT stage reads its top values from the first half and its bottom
+// values from the second half and writes top and bottom results interleaved (top at 2j, bottom at
+// 2j + 1). This rotates the 7-bit index of the storage by one place per stage, so each stage
+// finds its butterfly partners 64 apart and, after all seven stages, every value stands at its
+// own index again. The butterflies are exactly those of the in-place algorithm; only the storage
+// order differs, which lets every stage run as one 64-wide vector loop.
+
+namespace dsp {
+namespace {
+
+constexpr int kPoints = 128;
+constexpr int kHalf = 64;
+constexpr int kTwiddledStages = 6;
+
+// Bits 16 to 31 of (2*a1*b1 +/- 2*a2*b2 + 0x8000) modulo 2^32; a tie of the second product
+// clears bit 0 (rounds to even). This is DspMultSS followed by DspMacRnd or DspMsubRnd.
+inline int16_t RoundedSum(int16_t a1, int16_t b1, int16_t a2, int16_t b2) {
+    const int32_t p2 = Product(a2, b2);
+    const uint32_t r =
+        ((static_cast<uint32_t>(Product(a1, b1)) + static_cast<uint32_t>(p2)) << 1) + 0x8000u;
+    return Wrap16(IsRoundingTie(p2) ? (r >> 16) & ~1u : r >> 16);
+}
+inline int16_t RoundedDifference(int16_t a1, int16_t b1, int16_t a2, int16_t b2) {
+    const int32_t p2 = Product(a2, b2);
+    const uint32_t r =
+        ((static_cast<uint32_t>(Product(a1, b1)) - static_cast<uint32_t>(p2)) << 1) + 0x8000u;
+    return Wrap16(IsRoundingTie(p2) ? (r >> 16) & ~1u : r >> 16);
+}
+
+inline int Bitrev7(int x) {
+    return BitReverse512[x] >> 2;
+}
+
+// Per-stage twiddles in storage order: entry j of stage e serves the butterfly whose top value
+// is stored at j.
+struct Twiddles {
+    alignas(16) int16_t preSin[kHalf];
+    alignas(16) int16_t preCos[kHalf];
+    alignas(16) int16_t sin[kTwiddledStages][kHalf];
+    alignas(16) int16_t cos[kTwiddledStages][kHalf];
+
+    Twiddles() {
+        for (int c = 0; c < kHalf; ++c) {
+            preSin[c] = TwiddleTable[BitReverse512[4 * c]];
+            preCos[c] = TwiddleTable[BitReverse512[4 * c + 2]];
+        }
+        for (int e = 1; e <= kTwiddledStages; ++e) {
+            for (int j = 0; j < kHalf; ++j) {
+                // Storage index j holds the value whose index is j rotated right by e places.
+                const int logical = ((j >> e) | (j << (7 - e))) & (kPoints - 1);
+                const int group = logical >> (7 - e);
+                sin[e - 1][j] = NegSinTable[group];
+                cos[e - 1][j] = NegCosTable[group];
+            }
+        }
+    }
+};
+const Twiddles kTwiddles;
+
+#if defined(__SSE2__)
+using Vec = __m128i;
+inline Vec Load(const int16_t* p) {
+    return _mm_load_si128(reinterpret_cast<const Vec*>(p));
+}
+inline void Store(int16_t* p, Vec v) {
+    _mm_store_si128(reinterpret_cast<Vec*>(p), v);
+}
+
+// Eight lanes of RoundedSum (subtract false) or RoundedDifference (subtract true).
+template <bool kSubtract>
+inline Vec RoundedPair(Vec a1, Vec b1, Vec a2, Vec b2) {
+    const Vec lo1 = _mm_mullo_epi16(a1, b1);
+    const Vec hi1 = _mm_mulhi_epi16(a1, b1);
+    const Vec lo2 = _mm_mullo_epi16(a2, b2);
+    const Vec hi2 = _mm_mulhi_epi16(a2, b2);
+    Vec low = kSubtract ? _mm_sub_epi32(_mm_unpacklo_epi16(lo1, hi1), _mm_unpacklo_epi16(lo2, hi2))
+                        : _mm_add_epi32(_mm_unpacklo_epi16(lo1, hi1), _mm_unpacklo_epi16(lo2, hi2));
+    Vec high = kSubtract
+                   ? _mm_sub_epi32(_mm_unpackhi_epi16(lo1, hi1), _mm_unpackhi_epi16(lo2, hi2))
+                   : _mm_add_epi32(_mm_unpackhi_epi16(lo1, hi1), _mm_unpackhi_epi16(lo2, hi2));
+    const Vec half = _mm_set1_epi32(0x8000);
+    low = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(low, 1), half), 16);
+    high = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(high, 1), half), 16);
+    const Vec rounded = _mm_packs_epi32(low, high);  // exact: both halves are in 16-bit range
+    const Vec tie =
+        _mm_cmpeq_epi16(_mm_and_si128(lo2, _mm_set1_epi16(0x7FFF)), _mm_set1_epi16(0x4000));
+    return _mm_andnot_si128(_mm_and_si128(tie, _mm_set1_epi16(1)), rounded);
+}
+#endif
+
+// Steps 1 to 3: middle bin, pair sums and differences, twiddle. Writes the 128 complex values in
+// natural order to re/im.
+void PreProcess(const int16_t* A, int16_t* re, int16_t* im) {
+    alignas(16) int16_t xr[kHalf], xi[kHalf], yr[kHalf], yi[kHalf];
+    for (int c = 0; c < kHalf; ++c) {
+        xr[c] = A[2 * c];
+        xi[c] = A[2 * c + 1];
+        yr[c] = A[256 - 2 * c];
+        yi[c] = A[257 - 2 * c];
+    }
+    alignas(16) int16_t lowRe[kHalf], lowIm[kHalf], highRe[kHalf], highIm[kHalf];
+    int c = 0;
+#if defined(__SSE2__)
+    const Vec zero = _mm_setzero_si128();
+    for (; c < kHalf; c += 8) {
+        const Vec vxr = Load(xr + c), vxi = Load(xi + c), vyr = Load(yr + c), vyi = Load(yi + c);
+        const Vec ri = _mm_sub_epi16(zero, _mm_adds_epi16(vxr, vyr));  // negations wrap
+        const Vec rj = _mm_sub_epi16(zero, _mm_subs_epi16(vxr, vyr));
+        const Vec ii = _mm_sub_epi16(zero, _mm_subs_epi16(vxi, vyi));
+        const Vec ij = _mm_sub_epi16(zero, _mm_adds_epi16(vxi, vyi));
+        const Vec s = Load(kTwiddles.preSin + c), t = Load(kTwiddles.preCos + c);
+        const Vec u = RoundedPair<true>(s, ij, t, rj);
+        const Vec v = RoundedPair<false>(t, ij, s, rj);
+        Store(lowRe + c, _mm_adds_epi16(ri, v));
+        Store(lowIm + c, _mm_adds_epi16(ii, u));
+        Store(highRe + c, _mm_subs_epi16(ri, v));
+        Store(highIm + c, _mm_subs_epi16(u, ii));
+    }
+#endif
+    for (; c < kHalf; ++c) {
+        const int16_t ri = NegWrap(DspAddSat(xr[c], yr[c]));
+        const int16_t rj = NegWrap(DspSubSat(xr[c], yr[c]));
+        const int16_t ii = NegWrap(DspSubSat(xi[c], yi[c]));
+        const int16_t ij = NegWrap(DspAddSat(xi[c], yi[c]));
+        const int16_t s = kTwiddles.preSin[c], t = kTwiddles.preCos[c];
+        const int16_t u = RoundedDifference(s, ij, t, rj);
+        const int16_t v = RoundedSum(t, ij, s, rj);
+        lowRe[c] = DspAddSat(ri, v);
+        lowIm[c] = DspAddSat(ii, u);
+        highRe[c] = DspSubSat(ri, v);
+        highIm[c] = DspSubSat(u, ii);
+    }
+    for (int k = 0; k < kHalf; ++k) {
+        re[k] = lowRe[k];
+        im[k] = lowIm[k];
+    }
+    // The middle bin takes no part in the pairing; only its real part is negated.
+    re[kHalf] = NegWrap(A[128]);
+    im[kHalf] = A[129];
+    // Pair c = 0 wrote to bin 128, which does not exist; pairs 1 to 63 fill bins 127 down to 65.
+    for (int k = 1; k < kHalf; ++k) {
+        re[kPoints - k] = highRe[k];
+        im[kPoints - k] = highIm[k];
+    }
+}
+
+// The first stage: plain saturating sum and difference of z[j] and z[j + 64].
+void FirstStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm) {
+    int j = 0;
+#if defined(__SSE2__)
+    for (; j < kHalf; j += 8) {
+        const Vec tr = Load(re + j), br = Load(re + kHalf + j);
+        const Vec ti = Load(im + j), bi = Load(im + kHalf + j);
+        const Vec topRe = _mm_adds_epi16(tr, br), bottomRe = _mm_subs_epi16(tr, br);
+        const Vec topIm = _mm_adds_epi16(ti, bi), bottomIm = _mm_subs_epi16(ti, bi);
+        Store(outRe + 2 * j, _mm_unpacklo_epi16(topRe, bottomRe));
+        Store(outRe + 2 * j + 8, _mm_unpackhi_epi16(topRe, bottomRe));
+        Store(outIm + 2 * j, _mm_unpacklo_epi16(topIm, bottomIm));
+        Store(outIm + 2 * j + 8, _mm_unpackhi_epi16(topIm, bottomIm));
+    }
+#endif
+    for (; j < kHalf; ++j) {
+        outRe[2 * j] = DspAddSat(re[j], re[kHalf + j]);
+        outRe[2 * j + 1] = DspSubSat(re[j], re[kHalf + j]);
+        outIm[2 * j] = DspAddSat(im[j], im[kHalf + j]);
+        outIm[2 * j + 1] = DspSubSat(im[j], im[kHalf + j]);
+    }
+}
+
+// One twiddled stage: the bottom value is turned by the group's angle and subtracted from the
+// top (top result) or the top added to it (bottom result), all sums saturating.
+void TwiddledStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm,
+                   const int16_t* sinTable, const int16_t* cosTable) {
+    int j = 0;
+#if defined(__SSE2__)
+    for (; j < kHalf; j += 8) {
+        const Vec tr = Load(re + j), br = Load(re + kHalf + j);
+        const Vec ti = Load(im + j), bi = Load(im + kHalf + j);
+        const Vec s = Load(sinTable + j), t = Load(cosTable + j);
+        const Vec p = RoundedPair<false>(t, bi, s, br);
+        const Vec q = RoundedPair<true>(t, br, s, bi);
+        const Vec topRe = _mm_subs_epi16(tr, q), bottomRe = _mm_adds_epi16(q, tr);
+        const Vec topIm = _mm_subs_epi16(ti, p), bottomIm = _mm_adds_epi16(p, ti);
+        Store(outRe + 2 * j, _mm_unpacklo_epi16(topRe, bottomRe));
+        Store(outRe + 2 * j + 8, _mm_unpackhi_epi16(topRe, bottomRe));
+        Store(outIm + 2 * j, _mm_unpacklo_epi16(topIm, bottomIm));
+        Store(outIm + 2 * j + 8, _mm_unpackhi_epi16(topIm, bottomIm));
+    }
+#endif
+    for (; j < kHalf; ++j) {
+        const int16_t tr = re[j], br = re[kHalf + j], ti = im[j], bi = im[kHalf + j];
+        const int16_t s = sinTable[j], t = cosTable[j];
+        const int16_t p = RoundedSum(t, bi, s, br);
+        const int16_t q = RoundedDifference(t, br, s, bi);
+        outRe[2 * j] = DspSubSat(tr, q);
+        outRe[2 * j + 1] = DspAddSat(q, tr);
+        outIm[2 * j] = DspSubSat(ti, p);
+        outIm[2 * j + 1] = DspAddSat(p, ti);
+    }
+}
+
+}  // namespace
+
+void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
+    shift = shift < 0 ? 0 : (shift > 15 ? 15 : shift);
+    alignas(16) int16_t re[2][kPoints], im[2][kPoints];
+    PreProcess(accumulator, re[0], im[0]);
+    FirstStage(re[0], im[0], re[1], im[1]);
+    int current = 1;
+    for (int e = 0; e < kTwiddledStages; ++e) {
+        TwiddledStage(re[current], im[current], re[current ^ 1], im[current ^ 1], kTwiddles.sin[e],
+                      kTwiddles.cos[e]);
+        current ^= 1;
+    }
+    // The result stands in bit-reversed order: sample 2m and 2m + 1 are z[bitrev7(m)].
+    alignas(16) int16_t y[2 * kPoints];
+    for (int m = 0; m < kPoints; ++m) {
+        const int source = Bitrev7(m);
+        y[2 * m] = static_cast<int16_t>(ShiftRightArith(re[current][source], shift));
+        y[2 * m + 1] = static_cast<int16_t>(ShiftRightArith(im[current][source], shift));
+    }
+    OverlapCrossfade(y, output, history);
+}
+
+}  // namespace dsp

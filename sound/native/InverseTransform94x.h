@@ -1,0 +1,14 @@
+// Inverse transform of the 94x format: a fixed-point inverse real FFT of 256 points that turns
+// the spectral accumulator into one frame of 240 samples plus the 16-sample overlap history.
+#pragma once
+
+#include <cstdint>
+
+namespace dsp {
+
+// accumulator: 512 elements, of which 0 to 257 are read and used as work space. output: 240
+// samples. history: the 16 overlap samples, used and renewed. shift: 0 to 8 (clamped), the gain
+// normalisation shift by which the result is scaled down.
+void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift);
+
+}  // namespace dsp
