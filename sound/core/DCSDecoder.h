@@ -113,6 +113,8 @@ public:
     static int FindCatalog(const uint8_t* u2, size_t size);
     // Signature text of a U2 image of the given size; empty when it has none.
     static std::string GetSignature(const uint8_t* u2, size_t size);
+    // The same for callers that guarantee the whole 125-byte header is readable.
+    static std::string GetSignature(const uint8_t* u2);
     std::string GetSignature() const;
     static int IdentifyGame(const char* signature);
     static const char* GetGameName(int id);
