@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with mingw-w64, checks their PE headers and resources, and
+# runs the launchers' scenarios under wine: headless, in a fresh prefix, each wine call under a
+# time-out.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+jobs="$(nproc)"
+build="$(realpath -m "${VORNIK_WINDOWS_BUILD:-build/windows}")"
+prefix=x86_64-w64-mingw32
+objdump="$prefix-objdump"
+limit=60
+
+fail() { echo "windows-test: FAIL: $*" >&2; exit 1; }
+
+echo "-- cross-building the launchers"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON -DVORNIK_TESTS=OFF \
+    -DVORNIK_SOUND=OFF -DVORNIK_VIDEO=OFF >/dev/null
+cmake --build "$build" --parallel "$jobs"
+game_exe="$build/launcher/Vornik.exe"
+importer_exe="$build/launcher/kravo-import-gui.exe"
+
+helpers="$build/test-helpers"
+mkdir -p "$helpers"
+"$prefix-g++" -std=c++17 -O2 -Wall -Wextra -Werror -static \
+    -o "$helpers/stand_in_python.exe" tests/launcher/windows/stand_in_python.cpp
+"$prefix-g++" -std=c++17 -O2 -Wall -Wextra -Werror -static -municode \
+    -o "$helpers/handle_spawner.exe" tests/launcher/windows/handle_spawner.cpp
+
+echo "-- PE checks"
+subsystem() { "$objdump" -p "$1" | awk '$1 == "Subsystem" { print $3, $4 }'; }
+[ "$(subsystem "$game_exe")" = "(Windows CUI)" ] || fail "Vornik.exe is not a console program"
+[ "$(subsystem "$importer_exe")" = "(Windows GUI)" ] || fail "kravo-import-gui.exe is not a GUI program"
+
+# Statically linked: only DLLs that every Windows has.
+check_imports() {
+    local dll
+    for dll in $("$objdump" -p "$1" | awk '/DLL Name:/ { print toupper($3) }'); do
+        case "$dll" in
+            KERNEL32.DLL|USER32.DLL|MSVCRT.DLL|ADVAPI32.DLL|SHELL32.DLL) ;;
+            *) fail "$1 needs $dll" ;;
+        esac
+    done
+}
+check_imports "$game_exe"
+check_imports "$importer_exe"
+
+# awk's own hex reading, as mawk has no strtonum.
+awk_hex='function hex(s,  i, v) { s = tolower(s); sub(/^0x/, "", s); v = 0
+    for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
+    return v }'
+# Resources as "type id rva size" lines from objdump's resource directory listing.
+resources() {
+    "$objdump" -p "$1" | awk "$awk_hex"'
+        { gsub(",", "") }
+        /^[0-9a-f]+   Entry: ID:/ { type = hex($4) }
+        /^[0-9a-f]+     Entry: ID:/ { id = hex($4) }
+        /Leaf: Addr:/ { print type, id, hex($4), hex($6) }'
+}
+# Hex of `count` bytes at `rva` in the resource section.
+resource_bytes() {
+    local exe="$1" rva="$2" count="$3" base
+    base=$("$objdump" -p "$exe" | awk "$awk_hex"'$1 == "ImageBase" { printf "%.0f", hex($2) }')
+    "$objdump" -s -j .rsrc "$exe" | awk -v want=$((base + rva)) -v count="$count" "$awk_hex"'
+        /^ [0-9a-f]+ / {
+            address = hex($1)
+            digits = substr($0, length($1) + 3, 35); gsub(" ", "", digits)
+            for (i = 0; i < length(digits) / 2; i++) {
+                if (address + i >= want && address + i < want + count) out = out substr(digits, 2 * i + 1, 2)
+            }
+        }
+        END { print out }'
+}
+icons=$(resources "$game_exe" | awk '$1 == 3')
+groups=$(resources "$game_exe" | awk '$1 == 14')
+[ "$(echo "$icons" | grep -c .)" = 6 ] || fail "Vornik.exe should hold six icon images"
+[ "$(echo "$groups" | grep -c .)" = 1 ] || fail "Vornik.exe should hold one icon group"
+sizes=""
+while read -r _ _ rva _; do
+    head=$(resource_bytes "$game_exe" "$rva" 24)
+    [ "${head:0:16}" = 89504e470d0a1a0a ] || fail "an icon image is not a PNG"
+    sizes="$sizes $((16#${head:32:8}))"
+done <<<"$icons"
+[ "$sizes" = " 16 32 48 64 128 256" ] || fail "icon image sizes are$sizes"
+read -r _ _ rva size <<<"$groups"
+group=$(resource_bytes "$game_exe" "$rva" "$size")
+[ "${group:0:12}" = 000001000600 ] || fail "the icon group does not list six icons"
+[ -z "$(resources "$importer_exe" | awk '$1 == 3 || $1 == 14')" ] ||
+    fail "kravo-import-gui.exe should carry no icon"
+
+echo "-- scenarios under wine"
+wine="$(dpkg -L wine64 | grep -E '/wine64$' | head -n1)"
+wineserver="$(dirname "$wine")/wineserver"
+[ -x "$wine" ] || fail "wine64 loader not found"
+work="$(mktemp -d)"
+export WINEPREFIX="$work/prefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    timeout "$limit" "$wineserver" -k 2>/dev/null || true
+    rm -rf "$work"
+}
+[ -n "${VORNIK_WINDOWS_KEEP:-}" ] || trap cleanup EXIT
+
+timeout -k 5 180 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot failed"
+echo "   fresh prefix ready ($SECONDS s)"
+# Message boxes return at once without a display; their texts show in the relay trace.
+timeout -k 5 "$limit" "$wine" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
+    /d user32.MessageBoxW /f >/dev/null 2>&1 || fail "could not set up the relay trace"
+
+windows_path() { echo "Z:${1//\//\\}"; }
+
+game="$work/Game Folder"
+mkdir -p "$game/runtime"
+cp "$game_exe" "$importer_exe" "$game/"
+cp "$helpers/stand_in_python.exe" "$game/runtime/python.exe"
+empty="$work/No Runtime"
+mkdir -p "$empty"
+cp "$game_exe" "$empty/"
+# A drive whose root holds the launcher.
+drive="$work/drive-r"
+mkdir -p "$drive/runtime"
+cp "$game_exe" "$drive/"
+cp "$helpers/stand_in_python.exe" "$drive/runtime/python.exe"
+ln -s "$drive" "$WINEPREFIX/dosdevices/r:"
+
+record="$work/record.txt"
+log="$work/wine.log"
+win_game="$(windows_path "$game")"
+game_box='L"Vornik closed with an error. See the newest session under saves\\logs."'
+game_start_box='L"Vornik could not start. Keep the complete extracted package together."'
+importer_box='L"The importer closed with an error. See saves\\content\\last-kravo-result.json."'
+
+# run NAME EXPECTED_EXIT CHILD_EXIT PROGRAM [ARGS...]; the launcher runs from $work, not its folder.
+run() {
+    local name="$1" expected="$2" child="$3" status=0
+    shift 3
+    rm -f "$record"
+    (cd "$work" && VORNIK_TEST_RECORD="$(windows_path "$record")" VORNIK_TEST_EXIT="$child" \
+        PYTHONDONTWRITEBYTECODE=0 WINEDEBUG=-all,+relay timeout -k 5 "$limit" "$wine" "$@") \
+        >"$work/stdout" 2>"$log" || status=$?
+    [ "$status" = "$expected" ] || fail "$name: exit code $status, expected $expected"
+    echo "   $name: exit code $status ($SECONDS s)"
+}
+expect_record() {
+    grep -qxF -- "$2" "$record" 2>/dev/null || {
+        cat "$record" >&2 || true
+        fail "$1: the runtime did not record: $2"
+    }
+}
+expect_box() {
+    grep -aF 'Call user32.MessageBoxW(' "$log" | grep -aF -- "$2," | grep -qaF -- " $3,00000010)" ||
+        fail "$1: no message box $2 $3"
+}
+expect_no_box() {
+    ! grep -qaF 'Call user32.MessageBoxW(' "$log" || fail "$1: unexpected message box"
+}
+
+run "arguments, folder and environment" 0 0 "$game/Vornik.exe" "two words" plain
+expect_record args "cmdline=\"$win_game\\runtime\\python.exe\" \"$win_game\\run.py\" \"two words\" plain"
+expect_record args "cwd=$win_game"
+expect_record args "PYTHONDONTWRITEBYTECODE=1"
+expect_no_box args
+
+run "non-zero exit" 3 3 "$game/Vornik.exe"
+expect_record exit3 "cmdline=\"$win_game\\runtime\\python.exe\" \"$win_game\\run.py\" "
+expect_box exit3 "$game_box" 'L"Vornik"'
+
+run "importer" 7 7 "$game/kravo-import-gui.exe" --file x
+expect_record importer \
+    "cmdline=\"$win_game\\runtime\\python.exe\" \"$win_game\\tools\\kravo\\tool.py\" --file x"
+expect_box importer "$importer_box" 'L"kravo importer"'
+
+run "missing runtime" 1 0 "$empty/Vornik.exe"
+[ ! -e "$record" ] || fail "missing runtime: something ran"
+expect_box missing "$game_start_box" 'L"Vornik"'
+
+run "launcher in a drive root" 0 0 'R:\Vornik.exe'
+expect_record root 'cmdline="R:\runtime\python.exe" "R:\run.py" '
+expect_record root 'cwd=R:\'
+
+# The spawner hands the launcher an inheritable pipe; the runtime must not get it. The control
+# run starts the runtime directly with inheritance and must see it.
+run "inheritance control" 0 0 "$helpers/handle_spawner.exe" "$win_game\\runtime\\python.exe"
+tr -d '\r' <"$work/stdout" | grep -qx 'inherited=yes' || fail "inheritance control: the check sees nothing"
+run "no inherited handle" 0 0 "$helpers/handle_spawner.exe" "$win_game\\Vornik.exe"
+tr -d '\r' <"$work/stdout" | grep -qx 'inherited=no' || fail "the runtime inherited a handle of the launcher"
+expect_record handles "PYTHONDONTWRITEBYTECODE=1"
+
+echo "-- Windows checks passed"
