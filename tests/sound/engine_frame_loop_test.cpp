@@ -173,6 +173,8 @@ TEST_F(EngineLoopTest, EndlessStreamRewindsWithFreshHeaderBandsAndBitReader) {
 TEST_F(EngineLoopTest, StopRequestEndsStreamProgramAndTimerAtNextFrame) {
     engine.StartStream(2, PutStream(0x100, 10), 10);
     ChannelState& ch = engine.channels[2];
+    rom[0x300] = 0xFF;  // the program waits for good
+    rom[0x301] = 0xFF;
     ch.programPosition = At(0x300);
     ch.timerPeriod = 5;
     ch.timerCountdown = 5;
