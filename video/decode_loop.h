@@ -1,0 +1,19 @@
+// The pieces of vnv_next that deliver units into the handle's one output buffer.
+#ifndef VORNIK_VIDEO_DECODE_LOOP_H
+#define VORNIK_VIDEO_DECODE_LOOP_H
+
+#include <cstdint>
+
+#include "vnv_decoder.h"
+#include "vornik_video.h"
+
+// Grows the output buffer to hold at least bytes (it never shrinks). AVERROR_INVALIDDATA for a
+// request above 48 MiB, AVERROR(ENOMEM) when it cannot grow (the old buffer is kept), else 0.
+int ensure_out_buffer(vnv_decoder* decoder, uint32_t bytes);
+
+// Turns the audio frame just decoded (flush 0), or what the resampler still holds (flush 1),
+// into one block of at most 7,812 samples. 2 with the block in *out, 0 when there is nothing to
+// deliver, or a negative error.
+int emit_audio(vnv_decoder* decoder, vnv_frame* out, int flush);
+
+#endif  // VORNIK_VIDEO_DECODE_LOOP_H
