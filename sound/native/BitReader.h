@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/ROMReader.h"
 
@@ -44,31 +45,33 @@ public:
     }
 
     // The next n bits (1 to 24) as an unsigned value; consumes them.
-    uint32_t ReadBits(int n) {
-        n = ClampWidth(n);
-        Refill(n);
-        const uint32_t value = buffer_ >> (32 - n);
-        Consume(n);
-        return value;
-    }
+    uint32_t ReadBits(int n) { return ReadValid(ClampWidth(n)); }
 
     // The next n bits (1 to 24) as an n-bit two's-complement value; consumes them.
-    int32_t ReadSignedBits(int n) {
-        n = ClampWidth(n);
-        Refill(n);
-        const uint32_t value = buffer_ >> (32 - n);
-        const uint32_t sign = 1u << (n - 1);
-        Consume(n);
-        // Sign extension without shifting a negative value: (v ^ sign) - sign.
-        return static_cast<int32_t>(value ^ sign) - static_cast<int32_t>(sign);
-    }
+    int32_t ReadSignedBits(int n) { return ReadSignedValid(ClampWidth(n)); }
 
     // The next n bits (1 to 24) as an unsigned value; consumes nothing.
-    uint32_t PeekBits(int n) {
-        n = ClampWidth(n);
+    uint32_t PeekBits(int n) { return PeekValid(ClampWidth(n)); }
+
+    // The same operations for widths that the caller guarantees to lie in 1 to 24.
+    uint32_t PeekValid(int n) {
         Refill(n);
         return buffer_ >> (32 - n);
     }
+    uint32_t ReadValid(int n) {
+        const uint32_t value = PeekValid(n);
+        ConsumeValid(n);
+        return value;
+    }
+    int32_t ReadSignedValid(int n) {
+        const uint32_t value = PeekValid(n);
+        ConsumeValid(n);
+        // Sign extension without shifting a negative value: (v ^ sign) - sign.
+        const uint32_t sign = 1u << (n - 1);
+        return static_cast<int32_t>(value ^ sign) - static_cast<int32_t>(sign);
+    }
+    // Drops n bits that a preceding peek of at least n bits has made available.
+    void SkipPeeked(int n) { ConsumeValid(n); }
 
     // Bytes taken from the data since construction (zeros supplied past the end not counted).
     uint64_t BytesTaken() const { return taken_; }
@@ -80,6 +83,22 @@ private:
 
     // Takes bytes while the buffer holds n bits or fewer, so that it ends with at least n + 1.
     void Refill(int n) {
+        if (count_ > n)
+            return;
+        // Bytes the rule takes: one, plus one for every further 8 bits still missing.
+        const int bytes = ((n - count_) >> 3) + 1;
+        if (available_ - taken_ >= 4) {
+            uint8_t p[4];
+            std::memcpy(p, data_ + taken_, sizeof p);
+            const uint32_t word = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
+                                  (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+            const int filled = count_ + 8 * bytes;  // at most n + 8 <= 32
+            const uint32_t keep = filled >= 32 ? ~0u : ~(~0u >> filled);
+            buffer_ |= (word >> count_) & keep;
+            count_ = filled;
+            taken_ += static_cast<uint64_t>(bytes);
+            return;
+        }
         while (count_ <= n) {
             uint32_t byte = 0;
             if (taken_ < available_) {
@@ -91,8 +110,9 @@ private:
         }
     }
 
-    void Consume(int n) {
-        buffer_ = n < 32 ? (buffer_ << n) : 0;
+    // n is 1 to 24 here, so the shift is always in range.
+    void ConsumeValid(int n) {
+        buffer_ <<= n;
         count_ -= n;
     }
 

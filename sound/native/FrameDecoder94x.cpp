@@ -7,7 +7,7 @@ namespace dsp {
 namespace {
 
 constexpr int kMaxBands = 16;
-constexpr int kMaxBandCoefficients = 32;
+constexpr int kMaxBandCoefficients = 32 + 1;  // one spare for the two-zeros store
 
 inline bool IsEndOfBands(uint8_t headerByte) {
     return (headerByte & 0x7F) == 0x7F;
@@ -21,31 +21,55 @@ inline int BandGroup(int band) {
 inline int ReadAllocationDelta(BitReader& reader) {
     int node = 0;
     while ((AllocationTree94x[node] & 0x8000) == 0) {
-        node += reader.ReadBits(1) != 0 ? AllocationTree94x[node] : 1;
+        node += reader.ReadValid(1) != 0 ? AllocationTree94x[node] : 1;
     }
     return (AllocationTree94x[node] & 0xFF) - kAllocationSymbolBias94x;
 }
 
-// Reads `count` coefficients of a band with a coded bit count (1 to 6). Returns false when a
-// two-zeros code meets the band's last coefficient; the band's reading ends there.
-inline bool ReadCodedCoefficients(BitReader& reader, int bitCount, int count, int16_t* q) {
-    const int peekWidth = PeekWidths94x[bitCount];
-    const uint16_t* table = CoefficientTables94x[bitCount];
-    const int bias = -(1 << (bitCount - 1));
-    int i = 0;
-    while (i < count) {
-        const uint16_t entry = table[reader.PeekBits(peekWidth)];
-        reader.ReadBits(entry >> 8);
-        if ((entry & kTwoZerosFlag94x) != 0) {
-            if (count - i < 2)
-                return false;
-            q[i++] = 0;
-            q[i++] = 0;
-        } else {
-            q[i++] = static_cast<int16_t>((entry & 0x7F) + bias);
+// The code tables unpacked for the decode loop: per index the code length, the number of
+// coefficients the code stands for (1, or 2 for the two-zeros code) and the first coefficient.
+struct FastCode {
+    uint8_t length;
+    uint8_t step;
+    int16_t value;
+};
+struct FastCodeTables {
+    FastCode* table[7] = {};
+    FastCode storage[4 + 8 + 32 + 128 + 256 + 512];
+
+    FastCodeTables() {
+        FastCode* next = storage;
+        for (int c = 1; c <= 6; ++c) {
+            table[c] = next;
+            for (int i = 0; i < (1 << PeekWidths94x[c]); ++i) {
+                const uint16_t entry = CoefficientTables94x[c][i];
+                const bool twoZeros = (entry & kTwoZerosFlag94x) != 0;
+                next[i].length = static_cast<uint8_t>(entry >> 8);
+                next[i].step = twoZeros ? 2 : 1;
+                next[i].value =
+                    static_cast<int16_t>(twoZeros ? 0 : (entry & 0x7F) - (1 << (c - 1)));
+            }
+            next += 1 << PeekWidths94x[c];
         }
     }
-    return true;
+};
+const FastCodeTables kFastCodes;
+
+// Reads `count` coefficients of a band with a coded bit count (1 to 6) into q, which has room
+// for one element more than the band. Returns false when a two-zeros code meets the band's last
+// coefficient; the band's reading ends there.
+inline bool ReadCodedCoefficients(BitReader& reader, int bitCount, int count, int16_t* q) {
+    const int peekWidth = PeekWidths94x[bitCount];
+    const FastCode* table = kFastCodes.table[bitCount];
+    int i = 0;
+    while (i < count) {
+        const FastCode code = table[reader.PeekValid(peekWidth)];
+        reader.SkipPeeked(code.length);
+        q[i] = code.value;
+        q[i + 1] = 0;  // the second zero of a two-zeros code; overwritten otherwise
+        i += code.step;
+    }
+    return i == count;  // a two-zeros code at the last coefficient overshoots
 }
 
 inline void MixBand(int16_t* accumulator, uint32_t position, int stride, int count,
@@ -64,8 +88,15 @@ inline void MixBand(int16_t* accumulator, uint32_t position, int stride, int cou
 
 }  // namespace
 
-bool DecodeFrame94x(BitReader& reader, const uint8_t* header, uint16_t* bandState, uint16_t gain,
-                    int16_t* accumulator) {
+bool DecodeFrame94x(BitReader& channelReader, const uint8_t* headerBytes, uint16_t* bandState,
+                    uint16_t gain, int16_t* accumulator) {
+    // Local copies: byte reads may alias anything, so state reached through pointers would be
+    // stored and reloaded around every read instead of staying in registers.
+    BitReader reader = channelReader;
+    uint8_t header[kMaxBands];
+    for (int b = 0; b < kMaxBands; ++b)
+        header[b] = headerBytes[b];
+
     const int16_t elementOneBefore = accumulator[1];
     const bool typeOne = (header[0] & 0x80) != 0;
 
@@ -124,7 +155,7 @@ bool DecodeFrame94x(BitReader& reader, const uint8_t* header, uint16_t* bandStat
                 valid = false;
         } else {
             for (int i = 0; i < count; ++i) {
-                q[i] = Wrap16(static_cast<uint32_t>(reader.ReadSignedBits(bitCount)));
+                q[i] = Wrap16(static_cast<uint32_t>(reader.ReadSignedValid(bitCount)));
             }
         }
 
@@ -134,6 +165,7 @@ bool DecodeFrame94x(BitReader& reader, const uint8_t* header, uint16_t* bandStat
     }
 
     FoldElementOne(accumulator, elementOneBefore);
+    channelReader = reader;
     return valid;
 }
 

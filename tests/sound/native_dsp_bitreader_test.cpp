@@ -63,8 +63,8 @@ TEST(DspBitReader, SignedFieldsAreTwosComplement) {
 }
 
 TEST(DspBitReader, SuppliesZerosAtAndPastTheEndWithoutMovingBeyondIt) {
-    const std::vector<uint8_t> storage = {0xFF, 0xA5, 0xEE};
-    // Only the first two bytes belong to the image; the third must never be read.
+    const std::vector<uint8_t> storage = {0xFF, 0xA5, 0xEE, 0xEE, 0xEE, 0xEE};
+    // Only the first two bytes belong to the image; the rest must never be read.
     BitReader reader(storage.data(), 2, 0, 0);
     EXPECT_EQ(reader.ReadBits(8), 0xFFu);
     EXPECT_EQ(reader.ReadBits(8), 0xA5u);
