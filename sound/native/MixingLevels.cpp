@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "native/DCSDecoderNative.h"
+#include "native/FixedPoint.h"
 #include "native/GainTables.h"
 
 namespace {
@@ -11,19 +12,6 @@ namespace {
 constexpr int32_t kLevelLimit = 8191;
 constexpr uint32_t kFullLevelWeight = 0x7FFE;
 constexpr int kMaxShift = 8;
-
-// Exponent of a 32-bit value: minus its redundant sign bits (0 to -31).
-int SignExponent(int32_t v) {
-    uint32_t bits = static_cast<uint32_t>(v);
-    if ((bits & 0x80000000u) != 0) {
-        bits = ~bits;
-    }
-    int redundant = 0;
-    for (uint32_t probe = 0x40000000u; probe != 0 && (bits & probe) == 0; probe >>= 1) {
-        ++redundant;
-    }
-    return -redundant;
-}
 
 }  // namespace
 
@@ -95,7 +83,7 @@ int DCSDecoderNative::NormalizeGains() {
     int shift = 0;
     if (weighted < (uint64_t{1} << 33)) {
         const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(weighted >> 2));
-        shift = std::clamp(-SignExponent(v) - 3, 0, kMaxShift);
+        shift = std::clamp(-dsp::DspExp(v) - 3, 0, kMaxShift);
     }
     for (ChannelState& ch : channels) {
         const uint32_t w = ch.fullLevel != 0 ? kFullLevelWeight : masterGain;
