@@ -21,6 +21,17 @@ cmake --build "$build" --parallel "$jobs"
 game_exe="$build/launcher/Vornik.exe"
 importer_exe="$build/launcher/kravo-import-gui.exe"
 
+# The sound render tool, in a build of its own so that the launchers' checks stand apart.
+romsnd_exe=""
+if [ -f tools/romsnd/CMakeLists.txt ]; then
+    echo "-- cross-building romsnd"
+    cmake -S . -B "$build-sound" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON -DVORNIK_TESTS=OFF \
+        -DVORNIK_VIDEO=OFF -DVORNIK_LAUNCHER=OFF >/dev/null
+    cmake --build "$build-sound" --parallel "$jobs" --target romsnd
+    romsnd_exe="$build-sound/tools/romsnd/romsnd.exe"
+fi
+
 helpers="$build/test-helpers"
 mkdir -p "$helpers"
 "$prefix-g++" -std=c++17 -O2 -Wall -Wextra -Werror -static \
@@ -45,6 +56,10 @@ check_imports() {
 }
 check_imports "$game_exe"
 check_imports "$importer_exe"
+if [ -n "$romsnd_exe" ]; then
+    [ "$(subsystem "$romsnd_exe")" = "(Windows CUI)" ] || fail "romsnd.exe is not a console program"
+    check_imports "$romsnd_exe"
+fi
 
 # awk's own hex reading, as mawk has no strtonum.
 awk_hex='function hex(s,  i, v) { s = tolower(s); sub(/^0x/, "", s); v = 0
@@ -188,5 +203,15 @@ tr -d '\r' <"$work/stdout" | grep -qx 'inherited=yes' || fail "inheritance contr
 run "no inherited handle" 0 0 "$helpers/handle_spawner.exe" "$win_game\\Vornik.exe"
 tr -d '\r' <"$work/stdout" | grep -qx 'inherited=no' || fail "the runtime inherited a handle of the launcher"
 expect_record handles "PYTHONDONTWRITEBYTECODE=1"
+
+if [ -n "$romsnd_exe" ]; then
+    # Five frames of a stream at offset 0 of a small file: 5 x 240 samples of two bytes each,
+    # written in binary mode; an offset past the end is refused with 3 and no output.
+    head -c 64 /dev/zero >"$work/tiny.bin"
+    run "romsnd renders" 0 0 "$romsnd_exe" "$(windows_path "$work/tiny.bin")" 0 5 0
+    [ "$(wc -c <"$work/stdout")" = 2400 ] || fail "romsnd wrote $(wc -c <"$work/stdout") bytes"
+    run "romsnd refuses a short file" 3 0 "$romsnd_exe" "$(windows_path "$work/tiny.bin")" 60 5 0
+    [ ! -s "$work/stdout" ] || fail "romsnd wrote output for a refused file"
+fi
 
 echo "-- Windows checks passed"
