@@ -99,6 +99,16 @@ void PrintTo(const StatusCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Valid entries for the empty slots 1 to 7 (size 2, checksum 0), then `tail`.
+std::vector<TableEntry> AfterPlaceholderEntries(const std::vector<TableEntry>& tail) {
+    std::vector<TableEntry> entries;
+    for (uint8_t slot = 1; slot <= 7; ++slot) {
+        entries.push_back({2, slot, 0});
+    }
+    entries.insert(entries.end(), tail.begin(), tail.end());
+    return entries;
+}
+
 class ChipTableStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(ChipTableStatus, ScanGivesTheStatusByte) {
@@ -135,30 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"NineValidThenTenthNeverRead",
                    0x3000,
                    {},
-                   {{2, 1, 0},
-                    {2, 2, 0},
-                    {2, 3, 0},
-                    {2, 4, 0},
-                    {2, 5, 0},
-                    {2, 6, 0},
-                    {2, 7, 0},
-                    {2, 1, 0},
-                    {9, 9, 9}},
+                   AfterPlaceholderEntries({{2, 1, 0}, {9, 9, 9}}),
                    1,
                    2},
-        StatusCase{"InvalidNinthEntry",
-                   0x3000,
-                   {},
-                   {{2, 1, 0},
-                    {2, 2, 0},
-                    {2, 3, 0},
-                    {2, 4, 0},
-                    {2, 5, 0},
-                    {2, 6, 0},
-                    {2, 7, 0},
-                    {3, 1, 0}},
-                   10,
-                   2}),
+        StatusCase{"InvalidNinthEntry", 0x3000, {}, AfterPlaceholderEntries({{3, 1, 0}}), 10, 2}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 TEST_F(RomCheckTest, InvalidFirstEntryRejectsTheTableAndTheNextPlaceIsTried) {
@@ -185,12 +175,8 @@ TEST_F(RomCheckTest, NoAcceptableTableGivesStatusTwo) {
 
 TEST(RomCheckShortImages, AnySizeOrContentGivesAStatus) {
     const ROMSet whole = ROMSetBuilder(0x7000).CatalogAt(0x6000).Build();
-    std::vector<size_t> sizes = {1, 3, 4, 0x1000, 0x1400, 0x1A00, 0x2C00, 0x3200, 0x6FFF};
-    for (size_t base : {0x3000u, 0x4000u, 0x6000u}) {
-        for (size_t extra = 0; extra <= 0x36; ++extra) {
-            sizes.push_back(base + extra);
-        }
-    }
+    std::vector<size_t> sizes = romtest::SizesAroundTablePlaces(0x36);
+    sizes.insert(sizes.end(), {1, 3, 4, 0x1000, 0x1400, 0x1A00, 0x2C00, 0x3200, 0x6FFF});
     for (size_t size : sizes) {
         SCOPED_TRACE(size);
         const ROMImage cut = whole.u2.Resized(size);
@@ -250,6 +236,63 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RomCheckChecksum, NullDataIsZero) {
     EXPECT_EQ(DCSDecoder::Checksum(nullptr, 100), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Garbage ROM sets: random sizes and bytes, some with a catalog head that makes the check accept
+// the table and read on into random entries and code windows. Every call must give an answer.
+TEST(RomCheckGarbage, RandomSetsGiveAnswers) {
+    uint32_t state = 0x2468ACE1u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        const bool structured = round % 2 == 0;
+        const size_t size = structured ? 0x1000 * (7 + next() % 2) : next() % 0x7000;
+        ROMImage u2(size == 0 ? 1 : size);
+        for (size_t i = 0; i < u2.size(); ++i) {
+            u2[i] = static_cast<uint8_t>(next());
+        }
+        if (structured) {
+            static constexpr uint32_t kPlaces[] = {0x3000, 0x4000, 0x6000};
+            const uint32_t at = kPlaces[next() % 3];
+            u2.Put16(at, static_cast<uint16_t>(size / 0x1000));
+            u2.PutBytes(at + 2, {0x00});
+            u2.Put16(at + 4, 0);
+            romtest::BalanceChecksum(u2, at + 0x3E, at + 0x3F, 0);
+        }
+        std::vector<ROMImage> others;
+        for (int chip = 3; chip <= 9; ++chip) {
+            if (next() % 2 == 0) {
+                others.emplace_back(1 + next() % 0x3000, static_cast<uint8_t>(next()));
+            }
+        }
+        TestHost host;
+        TestDecoder decoder(&host);
+        decoder.AddROM(2, u2.data(), size);
+        for (size_t i = 0; i < others.size(); ++i) {
+            decoder.AddROM(3 + static_cast<int>(i), others[i].data(), others[i].size());
+        }
+        if (structured) {
+            EXPECT_NE(decoder.catalogOffset, 0);
+        }
+        const uint8_t status = decoder.CheckROMs();
+        EXPECT_GE(status, 1);
+        EXPECT_LE(status, 10);
+        if (structured) {
+            EXPECT_NE(decoder.hardwareType, 1);
+        }
+        EXPECT_LE(decoder.ProbeMaskBitCount(), 8u);
+        EXPECT_FALSE(decoder.GetVersionInfo(nullptr, nullptr).empty());
+        EXPECT_LE(decoder.GetSignature().size(), 120u);
+        const int second = decoder.GetSecondHeaderOffset();
+        EXPECT_TRUE(second == 0x1000 || second == 0x2000);
+    }
 }
 
 }  // namespace

@@ -155,13 +155,8 @@ TEST(RomSetShortImages, EveryCutOfACatalogImageAnswersWithoutReadingPastIt) {
                              .Signature("Attack from Mars")
                              .Tracks(0x100, 0x200, 1)
                              .Build();
-    std::vector<size_t> sizes = {1, 2, 3, 4, 5, 20, 21, 124, 125, 0x1000, 0x1002, 0x1003};
-    for (size_t base : {0x3000u, 0x4000u, 0x6000u}) {
-        for (size_t extra = 0; extra <= 0x48; extra += 1) {
-            sizes.push_back(base + extra);
-        }
-    }
-    sizes.push_back(0x6FFF);
+    std::vector<size_t> sizes = romtest::SizesAroundTablePlaces(0x48);
+    sizes.insert(sizes.end(), {1, 2, 3, 4, 5, 20, 21, 124, 125, 0x1000, 0x1002, 0x1003, 0x6FFF});
     for (size_t size : sizes) {
         SCOPED_TRACE(size);
         const ROMImage cut = whole.u2.Resized(size);

@@ -88,6 +88,16 @@ void BalanceChecksum(ROMImage& image, size_t evenSpare, size_t oddSpare, uint16_
     image[oddSpare] = static_cast<uint8_t>((target & 0xFF) - (now & 0xFF));
 }
 
+std::vector<size_t> SizesAroundTablePlaces(size_t span) {
+    std::vector<size_t> sizes;
+    for (size_t place : {0x3000u, 0x4000u, 0x6000u}) {
+        for (size_t extra = 0; extra <= span; ++extra) {
+            sizes.push_back(place + extra);
+        }
+    }
+    return sizes;
+}
+
 void ROMSet::InstallInto(DCSDecoder& decoder) const {
     decoder.AddROM(2, u2.data(), u2.size());
     for (const auto& chip : chips) {

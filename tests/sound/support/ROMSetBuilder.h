@@ -56,6 +56,10 @@ uint16_t BoardChecksum(const uint8_t* data, size_t size);
 // `evenSpare` must be an even offset and `oddSpare` an odd one.
 void BalanceChecksum(ROMImage& image, size_t evenSpare, size_t oddSpare, uint16_t target);
 
+// Image sizes that end at every byte from each catalog place (0x3000, 0x4000, 0x6000) up to
+// `span` bytes after it: the cuts where a short U2 tempts a reader past its end.
+std::vector<size_t> SizesAroundTablePlaces(size_t span);
+
 // One raw 6-byte chip-table entry.
 struct TableEntry {
     uint16_t sizeUnits;  // chip size in 4096-byte units; 0 ends the table
