@@ -1,7 +1,5 @@
 #include "support/test_records.h"
 
-#include <gtest/gtest.h>
-
 #include "decoder_boundary.h"
 
 vnv_bounds valid_bounds() {
@@ -20,6 +18,5 @@ vnv_bounds valid_bounds() {
 vnv_decoder* make_handle(const vnv_io& io, const vnv_bounds& bounds) {
     vnv_decoder* decoder = nullptr;
     vnv_decoder* out = nullptr;
-    EXPECT_EQ(create_decoder(&io, &bounds, &out, nullptr, 0, &decoder), 0);
-    return decoder;
+    return create_decoder(&io, &bounds, &out, nullptr, 0, &decoder) == 0 ? decoder : nullptr;
 }
