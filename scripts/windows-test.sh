@@ -205,13 +205,28 @@ tr -d '\r' <"$work/stdout" | grep -qx 'inherited=no' || fail "the runtime inheri
 expect_record handles "PYTHONDONTWRITEBYTECODE=1"
 
 if [ -n "$romsnd_exe" ]; then
-    # Five frames of a stream at offset 0 of a small file: 5 x 240 samples of two bytes each,
-    # written in binary mode; an offset past the end is refused with 3 and no output.
+    # Five frames of a stream at offset 0 of a small file: 5 x 240 samples of two bytes each;
+    # an offset past the end is refused with 3 and no output.
     head -c 64 /dev/zero >"$work/tiny.bin"
     run "romsnd renders" 0 0 "$romsnd_exe" "$(windows_path "$work/tiny.bin")" 0 5 0
     [ "$(wc -c <"$work/stdout")" = 2400 ] || fail "romsnd wrote $(wc -c <"$work/stdout") bytes"
     run "romsnd refuses a short file" 3 0 "$romsnd_exe" "$(windows_path "$work/tiny.bin")" 60 5 0
     [ ! -s "$work/stdout" ] || fail "romsnd wrote output for a refused file"
+    if [ -f scripts/make-sample-stream.sh ]; then
+        # Audible samples hold 0x0A bytes, which a text-mode standard output would expand.
+        bash scripts/make-sample-stream.sh "$work/sample.bin" 40
+        run "romsnd renders a sample stream" 0 0 "$romsnd_exe" \
+            "$(windows_path "$work/sample.bin")" 0 40 0
+        [ "$(wc -c <"$work/stdout")" = 19200 ] ||
+            fail "romsnd wrote $(wc -c <"$work/stdout") bytes for the sample stream"
+        native_romsnd=build/release/tools/romsnd/romsnd
+        if [ -x "$native_romsnd" ]; then
+            "$native_romsnd" "$work/sample.bin" 0 40 0 >"$work/native.raw"
+            cmp -s "$work/stdout" "$work/native.raw" ||
+                fail "romsnd.exe and the native romsnd render different samples"
+            echo "   romsnd.exe output matches the native build"
+        fi
+    fi
 fi
 
 echo "-- Windows checks passed"
