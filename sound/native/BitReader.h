@@ -1,10 +1,17 @@
-// The bit reader over a channel's compressed stream: most significant bit first, refilled a byte
-// at a time, bounded by the end of the chip image that the stream lies in.
+// The bit reader over a channel's compressed stream: most significant bit first, bounded by the
+// end of the chip image that the stream lies in.
 //
-// The reader works on a local copy of a channel's reader state (position, 32-bit buffer, valid
-// bit count) and writes it back when a frame is done, so the hot decode loops keep it in
-// registers. At and past the end of the chip's data it supplies zero bytes without reading
-// memory and without moving its position beyond the end; reaching the end ends nothing by itself.
+// A channel keeps its reader state as a position, a 32-bit buffer whose top bits are the next
+// bits, and the number of valid bits in it. Before every read or peek of n bits, the buffer is
+// refilled a byte at a time while it holds n bits or fewer; this rule decides how far the position
+// has advanced after a frame, and the state handed back is exactly the one it gives.
+//
+// For speed the reader looks ahead through a 64-bit window that it fills eight bytes at a time,
+// and works out the bytes the refill rule would have taken only when asked: the rule takes the
+// fewest bytes that leave n + 1 bits after C consumed bits, so after any run of operations the
+// bytes taken follow from the largest C + n + 1 seen. At and past the end of the chip's data it
+// supplies zero bytes without reading memory and without moving the position beyond the end;
+// reaching the end ends nothing by itself.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +27,16 @@ public:
     // A reader over `available` bytes at `data` (null: nothing readable), continuing with the
     // buffered bits of a previous frame. A count outside 0 to 32 is taken as an empty buffer.
     BitReader(const uint8_t* data, uint64_t available, uint32_t buffer, int32_t count)
-        : data_(data), available_(data != nullptr ? available : 0), buffer_(buffer), count_(count) {
-        if (count_ < 0 || count_ > 32) {
-            buffer_ = 0;
-            count_ = 0;
+        : data_(data), available_(data != nullptr ? available : 0), initialCount_(count) {
+        if (count < 0 || count > 32) {
+            initialCount_ = 0;
         }
+        // Only the valid bits count; the ones below them are zero in a sound state anyway.
+        const uint32_t valid = initialCount_ == 0    ? 0u
+                               : initialCount_ == 32 ? buffer
+                                                     : buffer & ~(~0u >> initialCount_);
+        window_ = uint64_t{valid} << 32;
+        windowBits_ = initialCount_;
     }
 
     // A reader at a channel's stream position; `rom` is the bounded reader at that position
@@ -37,11 +49,11 @@ public:
 
     // Writes the reader state back: the position advances by the bytes taken into the buffer.
     template <class Channel>
-    void SaveTo(Channel& channel) const {
+    void SaveTo(Channel& channel) {
         if (data_ != nullptr)
-            channel.currentFrame.data = data_ + taken_;
-        channel.bitBuffer = buffer_;
-        channel.bitCount = count_;
+            channel.currentFrame.data = data_ + BytesTaken();
+        channel.bitBuffer = Buffer();
+        channel.bitCount = Count();
     }
 
     // The next n bits (1 to 24) as an unsigned value; consumes them.
@@ -55,70 +67,73 @@ public:
 
     // The same operations for widths that the caller guarantees to lie in 1 to 24.
     uint32_t PeekValid(int n) {
-        Refill(n);
-        return buffer_ >> (32 - n);
+        if (windowBits_ < n)
+            Fill();
+        const uint64_t need = consumed_ + static_cast<uint64_t>(n) + 1;
+        if (need > maxNeed_)
+            maxNeed_ = need;
+        return static_cast<uint32_t>(window_ >> (64 - n));
     }
     uint32_t ReadValid(int n) {
         const uint32_t value = PeekValid(n);
-        ConsumeValid(n);
+        SkipPeeked(n);
         return value;
     }
     int32_t ReadSignedValid(int n) {
         const uint32_t value = PeekValid(n);
-        ConsumeValid(n);
+        SkipPeeked(n);
         // Sign extension without shifting a negative value: (v ^ sign) - sign.
         const uint32_t sign = 1u << (n - 1);
         return static_cast<int32_t>(value ^ sign) - static_cast<int32_t>(sign);
     }
-    // Drops n bits that a preceding peek of at least n bits has made available.
-    void SkipPeeked(int n) { ConsumeValid(n); }
+    // Drops n bits (1 to 24) that a preceding peek of at least n bits has made available.
+    void SkipPeeked(int n) {
+        window_ <<= n;
+        windowBits_ -= n;
+        consumed_ += static_cast<uint64_t>(n);
+    }
 
-    // Bytes taken from the data since construction (zeros supplied past the end not counted).
-    uint64_t BytesTaken() const { return taken_; }
-    uint32_t Buffer() const { return buffer_; }
-    int32_t Count() const { return count_; }
+    // Bytes the refill rule has taken from the data (zeros supplied past the end not counted).
+    uint64_t BytesTaken() const {
+        const uint64_t taken = RuleBytes();
+        return taken < available_ ? taken : available_;
+    }
+    // Valid bits in the rule's buffer.
+    int32_t Count() const {
+        return static_cast<int32_t>(static_cast<uint64_t>(initialCount_) + 8 * RuleBytes() -
+                                    consumed_);
+    }
+    // The rule's buffer: the next Count() bits at the top, zeros below.
+    uint32_t Buffer() {
+        const int32_t count = Count();
+        if (count == 0)
+            return 0;
+        if (windowBits_ < count)
+            Fill();
+        const uint32_t top = static_cast<uint32_t>(window_ >> 32);
+        return count >= 32 ? top : top & ~(~0u >> count);
+    }
 
 private:
     static int ClampWidth(int n) { return n < 1 ? 1 : (n > kMaxWidth ? kMaxWidth : n); }
 
-    // Takes bytes while the buffer holds n bits or fewer, so that it ends with at least n + 1.
-    void Refill(int n) {
-        if (count_ > n)
-            return;
-        // Bytes the rule takes: one, plus one for every further 8 bits still missing.
-        const int bytes = ((n - count_) >> 3) + 1;
-        if (available_ - taken_ >= 4) {
-            uint8_t p[4];
-            std::memcpy(p, data_ + taken_, sizeof p);
-            const uint32_t word = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
-                                  (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-            const int filled = count_ + 8 * bytes;  // at most n + 8 <= 32
-            const uint32_t keep = filled >= 32 ? ~0u : ~(~0u >> filled);
-            buffer_ |= (word >> count_) & keep;
-            count_ = filled;
-            taken_ += static_cast<uint64_t>(bytes);
-            return;
-        }
-        while (count_ <= n) {
-            uint32_t byte = 0;
-            if (taken_ < available_) {
-                byte = data_[taken_];
-                ++taken_;
-            }
-            buffer_ |= byte << (24 - count_);
-            count_ += 8;
-        }
+    // Bytes (real or past the end) that the refill rule has taken.
+    uint64_t RuleBytes() const {
+        if (maxNeed_ <= static_cast<uint64_t>(initialCount_))
+            return 0;
+        return (maxNeed_ - static_cast<uint64_t>(initialCount_) + 7) / 8;
     }
 
-    // n is 1 to 24 here, so the shift is always in range.
-    void ConsumeValid(int n) {
-        buffer_ <<= n;
-        count_ -= n;
-    }
+    // Tops the window up to at least 57 valid bits; runs once every few reads, so it stays out
+    // of line.
+    void Fill();
 
     const uint8_t* data_;
     uint64_t available_;
-    uint64_t taken_ = 0;
-    uint32_t buffer_;
-    int32_t count_;
+    int32_t initialCount_;
+    uint64_t window_ = 0;  // the next windowBits_ bits of the stream, at the top
+    int windowBits_ = 0;
+    uint64_t loaded_ = 0;    // bytes (real or past the end) moved into the window
+    uint64_t consumed_ = 0;  // bits consumed since construction
+    uint64_t maxNeed_ = 0;   // largest consumed + n + 1 over all reads and peeks
 };

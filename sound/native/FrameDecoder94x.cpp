@@ -75,8 +75,15 @@ inline bool ReadCodedCoefficients(BitReader& reader, int bitCount, int count, in
 inline void MixBand(int16_t* accumulator, uint32_t position, int stride, int count,
                     const int16_t* q, uint16_t scale, uint16_t gain) {
     if (stride == 1) {
+        // Blocks of eight with a fixed trip count, which the compiler turns into vector code.
         int16_t* target = accumulator + position;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            for (int k = 0; k < 8; ++k) {
+                target[i + k] = MixedValue(target[i + k], q[i + k], scale, gain);
+            }
+        }
+        for (; i < count; ++i)
             target[i] = MixedValue(target[i], q[i], scale, gain);
         return;
     }

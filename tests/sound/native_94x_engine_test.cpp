@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "native/DCSDecoderNative.h"
@@ -112,6 +113,32 @@ TEST_F(Engine94x, StreamRunningOffTheImageReadsNothingBeyondIt) {
         Render();
     const uint8_t* end = rom.data() + rom.size();
     EXPECT_LE(engine.channels[0].currentFrame.data, end);
+}
+
+TEST_F(Engine94x, RandomStreamsStayInsideTheirImage) {
+    // Random headers and frame bits in short images, so that frames run off the end, band
+    // states leave their tables and stop requests come and go. Nothing may read outside the
+    // image (the sanitizer build checks) and every position stays inside it.
+    std::mt19937 random(77);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> image(18 + random() % 300);
+        for (uint8_t& byte : image)
+            byte = static_cast<uint8_t>(random());
+        if (round % 3 == 0)
+            image[2] &= 0x7F;  // a type-0 stream now and then
+        Play(image);
+        engine.channels[0].passesLeft = 0;  // keep playing through every rewind
+        for (int f = 0; f < 20; ++f) {
+            Render();
+            const uint8_t* position = engine.channels[0].currentFrame.data;
+            if (position != nullptr) {
+                ASSERT_GE(position, rom.data());
+                ASSERT_LE(position, rom.data() + rom.size());
+            }
+            ASSERT_GE(engine.channels[0].bitCount, 0);
+            ASSERT_LE(engine.channels[0].bitCount, 32);
+        }
+    }
 }
 
 }  // namespace

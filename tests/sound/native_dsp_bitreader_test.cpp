@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "core/ROMChip.h"
@@ -116,6 +117,71 @@ TEST(DspBitReader, ImpossibleStateOrWidthStaysDefined) {
     BitReader reader(data.data(), data.size(), 0, 0);
     EXPECT_EQ(reader.ReadBits(0), 1u);          // widths are held to 1 ..
     EXPECT_EQ(reader.ReadBits(30), 0xE01FFFu);  // .. 24
+}
+
+}  // namespace
+
+namespace {
+
+// The refill rule taken literally: a byte at a time into a 32-bit buffer.
+struct ByteAtATimeReader {
+    const uint8_t* data;
+    uint64_t available;
+    uint64_t taken = 0;
+    uint32_t buffer;
+    int32_t count;
+
+    void Refill(int n) {
+        while (count <= n) {
+            const uint32_t byte = taken < available ? data[taken] : 0;
+            if (taken < available)
+                ++taken;
+            buffer |= byte << (24 - count);
+            count += 8;
+        }
+    }
+    uint32_t Peek(int n) {
+        Refill(n);
+        return buffer >> (32 - n);
+    }
+    uint32_t Read(int n) {
+        const uint32_t value = Peek(n);
+        buffer <<= n;
+        count -= n;
+        return value;
+    }
+};
+
+TEST(DspBitReader, LookaheadGivesExactlyTheByteAtATimeState) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> data(random() % 40);
+        for (uint8_t& byte : data)
+            byte = static_cast<uint8_t>(random());
+        const int32_t count = static_cast<int32_t>(random() % 33);
+        // count valid bits at the top, zeros below
+        const uint32_t mask = static_cast<uint32_t>(~uint64_t{0} << (32 - count));
+        const uint32_t buffer = static_cast<uint32_t>(random()) & mask;
+        ByteAtATimeReader expected{data.data(), data.size(), 0, buffer, count};
+        BitReader reader(data.data(), data.size(), expected.buffer, count);
+        for (int op = 0; op < 30; ++op) {
+            const int n = 1 + static_cast<int>(random() % 24);
+            const int kind = static_cast<int>(random() % 3);
+            if (kind == 0) {
+                ASSERT_EQ(reader.PeekBits(n), expected.Peek(n)) << round << ":" << op;
+            } else if (kind == 1) {
+                ASSERT_EQ(reader.ReadBits(n), expected.Read(n)) << round << ":" << op;
+            } else {
+                const uint32_t raw = expected.Read(n);
+                const uint32_t sign = 1u << (n - 1);
+                ASSERT_EQ(reader.ReadSignedBits(n),
+                          static_cast<int32_t>(raw ^ sign) - static_cast<int32_t>(sign));
+            }
+            ASSERT_EQ(reader.BytesTaken(), expected.taken) << round << ":" << op;
+            ASSERT_EQ(reader.Count(), expected.count) << round << ":" << op;
+            ASSERT_EQ(reader.Buffer(), expected.buffer) << round << ":" << op;
+        }
+    }
 }
 
 }  // namespace
