@@ -90,5 +90,3 @@ void BM_RenderFrame94x(benchmark::State& state) {
 BENCHMARK(BM_RenderFrame94x);
 
 }  // namespace
-
-BENCHMARK_MAIN();

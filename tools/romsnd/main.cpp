@@ -7,6 +7,9 @@
 // It prints nothing; the exit code tells what happened: 0 done, 2 wrong argument count,
 // 3 unreadable file, file too short or argument out of range, 4 standard output failed,
 // 5 failure while rendering.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -86,23 +89,28 @@ int32_t ReadInt32(const char* text) {
     return value >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(value);
 }
 
-// Reads the whole file; false when it can't be opened or read.
-bool ReadFile(const char* path, std::vector<uint8_t>& image) {
+// Reads the whole file, leaving room for `padding` more bytes; false when it can't be opened or
+// read. A regular file is read in one go into a buffer of its size; anything else (a pipe, a
+// device) in growing blocks.
+bool ReadFile(const char* path, size_t padding, std::vector<uint8_t>& image) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         return false;
     }
-    size_t used = 0;
-    image.resize(size_t{1} << 16);
-    for (;;) {
-        if (used == image.size()) {
-            image.resize(image.size() * 2);
-        }
-        const size_t got = std::fread(image.data() + used, 1, image.size() - used, file);
-        used += got;
-        if (got == 0) {
-            break;
-        }
+    struct stat info {};
+    size_t expected = 0;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        expected = static_cast<size_t>(info.st_size);
+    }
+    image.reserve(expected + padding);
+    image.resize(expected);
+    size_t used = std::fread(image.data(), 1, image.size(), file);
+    // Read on until the end: the file may have grown, or its size was not known. Growing block
+    // by block stays within the room reserved for the padding when nothing more comes.
+    constexpr size_t kBlock = size_t{1} << 16;
+    while (used == image.size() && std::ferror(file) == 0 && std::feof(file) == 0) {
+        image.resize(used + kBlock);
+        used += std::fread(image.data() + used, 1, kBlock, file);
     }
     const bool ok = std::ferror(file) == 0;
     std::fclose(file);
@@ -110,30 +118,29 @@ bool ReadFile(const char* path, std::vector<uint8_t>& image) {
     return ok;
 }
 
-// Collects samples and hands them to standard output in large blocks.
-class SampleWriter {
-public:
-    void Put(int16_t sample) {
-        if (used_ + 2 > sizeof(buffer_)) {
-            Flush();
-        }
-        const uint16_t bits = static_cast<uint16_t>(sample);
-        buffer_[used_] = static_cast<char>(bits & 0xFF);
-        buffer_[used_ + 1] = static_cast<char>(bits >> 8);
-        used_ += 2;
-    }
+// A sample as its two output bytes, low byte first, in the order they lie in memory.
+inline uint16_t LittleEndianBits(int16_t sample) {
+    const uint16_t bits = static_cast<uint16_t>(sample);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return static_cast<uint16_t>((bits >> 8) | (bits << 8));
+#else
+    return bits;
+#endif
+}
 
-    // A failed write is remembered by the stream's error state; the caller goes on.
-    void Flush() {
-        if (used_ != 0) {
-            std::fwrite(buffer_, 1, used_, stdout);
-            used_ = 0;
-        }
-    }
+// Samples go out in blocks: the per-sample path is one GetNextSample and one 16-bit store, and
+// standard output sees few large writes. A failed write is remembered by the stream's error
+// state; the caller goes on.
+class SampleBlocks {
+public:
+    static constexpr size_t kSamples = 1 << 15;
+
+    uint16_t* Data() { return block_; }
+
+    void Write(size_t count) { std::fwrite(block_, sizeof(block_[0]), count, stdout); }
 
 private:
-    char buffer_[1 << 16];
-    size_t used_ = 0;
+    uint16_t block_[kSamples];
 };
 
 }  // namespace
@@ -152,7 +159,7 @@ int main(int argc, char** argv) {
     const char* path = playlist ? argv[2] : argv[1];
 
     std::vector<uint8_t> image;
-    const bool readable = ReadFile(path, image);
+    const bool readable = ReadFile(path, kImagePadding, image);
 
     const uint64_t offset = ReadOffset(playlist ? argv[3] : argv[2]);
     const int32_t frames = ReadInt32(playlist ? argv[4] : argv[3]);
@@ -185,15 +192,23 @@ int main(int argc, char** argv) {
         decoder.StartStream(0, start, level);
     }
 
-    SampleWriter writer;
+    static SampleBlocks blocks;  // static: too large for some platforms' stacks
+    uint16_t* const out = blocks.Data();
+    size_t filled = 0;
     try {
-        const int64_t samples = int64_t{frames} * kSamplesPerFrame;
-        for (int64_t i = 0; i < samples; ++i) {
-            writer.Put(decoder.GetNextSample());
+        int64_t remaining = int64_t{frames} * kSamplesPerFrame;
+        while (remaining > 0) {
+            const size_t count =
+                static_cast<size_t>(std::min<int64_t>(remaining, SampleBlocks::kSamples));
+            for (filled = 0; filled < count; ++filled) {
+                out[filled] = LittleEndianBits(decoder.GetNextSample());
+            }
+            blocks.Write(count);
+            filled = 0;
+            remaining -= static_cast<int64_t>(count);
         }
-        writer.Flush();
     } catch (...) {
-        writer.Flush();  // what was rendered before the failure still goes out
+        blocks.Write(filled);  // what was rendered before the failure still goes out
         return kExitRenderFailed;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
