@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "support/memory_io.h"
+#include "support/test_records.h"
 #include "vornik_video.h"
 
 extern "C" int vnv_test_c_record_sizes(void);
@@ -55,6 +60,20 @@ TEST(BoundaryExports, LoadedLibraryAnswersThroughItsExports) {
     EXPECT_EQ(abi_version(), 1);
     EXPECT_EQ(struct_size(VNV_STRUCT_FRAME), 48);
     close(nullptr);
+
+    // A whole probe through the loaded library, FFmpeg included.
+    auto probe = reinterpret_cast<decltype(&vnv_probe)>(dlsym(library, "vnv_probe"));
+    ASSERT_NE(probe, nullptr);
+    std::ifstream in(std::string(VNV_TEST_FIXTURE_DIR) + "/h264_faststart_1s.mp4",
+                     std::ios::binary);
+    MemoryFile file(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    const vnv_io io = file.io();
+    const vnv_bounds bounds = valid_bounds();
+    vnv_info info{};
+    info.size = sizeof info;
+    char message[128] = "";
+    EXPECT_EQ(probe(&io, &bounds, &info, message, sizeof message), 0) << message;
+    EXPECT_EQ(info.width, 64);
     dlclose(library);
 }
 
