@@ -17,7 +17,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kOutputSampleRate = 31250;
 constexpr int64_t kOutputSampleUs = 32;  // 1,000,000 / 31,250, exactly
 constexpr int kMaxBlockSamples = 7812;
 constexpr int kStereoSampleBytes = 4;

@@ -21,7 +21,6 @@ constexpr int64_t kMinVideoSpanUs = 1000000;
 constexpr int64_t kHeaderSpanToleranceUs = 100000;
 constexpr double kStreamRateSlack = 0.0001;
 constexpr double kMeasuredRateSlack = 0.001;
-constexpr int kOutputSampleRate = 31250;
 
 AVStream* video_stream_of(const vnv_decoder* decoder) {
     return decoder->format_ctx->streams[decoder->video_stream];

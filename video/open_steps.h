@@ -11,6 +11,9 @@
 // Bytes in the custom I/O context's buffer.
 constexpr int kIoBufferBytes = 32768;
 
+// Rate of the audio blocks that vnv_next hands out.
+constexpr int kOutputSampleRate = 31250;
+
 // The microsecond time base that every time crossing the boundary uses.
 constexpr AVRational kMicroseconds = {1, 1000000};
 
