@@ -4,30 +4,17 @@
 
 #include "core/DCSDecoder.h"
 #include "core/ROMReader.h"
+#include "core/TrackEvents.h"
 
 namespace {
 
-constexpr uint16_t kWaitForever = 0xFFFF;
-
-enum : uint8_t {
-    kOpEnd = 0x00,
-    kOpPlay = 0x01,
-    kOpWriteDataPort = 0x04,
-    kOpLoop = 0x0E,
-    kOpLoopEnd = 0x0F,
-};
+using namespace TrackEvents;
 
 // Event sizes as the duration walk steps over them. They differ from the interpreter's on
-// purpose: opcode 0x06 is always 5 bytes here, and invalid opcodes are 3-byte events that the
+// purpose: opcode 0x06 is always 5 bytes here, and undefined opcodes are 3-byte events that the
 // walk passes over instead of stopping.
 uint64_t WalkEventSize(uint8_t opcode, int32_t osVersionIndex) {
-    static constexpr uint8_t kSizes[0x13] = {
-        3, 8, 4, 5, 4, 4, 5, 5, 5, 5, 7, 7, 7, 3, 4, 3, 5, 7, 7,
-    };
-    if (opcode == kOpWriteDataPort) {
-        return osVersionIndex == 2 ? 6 : 4;  // SetChannelTimer on the earliest software
-    }
-    return opcode < sizeof(kSizes) ? kSizes[opcode] : 3;
+    return opcode > kLastValid ? 3 : EventSize(opcode, osVersionIndex);
 }
 
 // One loop level of the walk. Sums wrap modulo 2^32.
@@ -75,10 +62,10 @@ bool WalkDuration(const DCSDecoder& decoder, ROMReader program, int32_t& duratio
             return false;
         }
         levels.back().total += delay;
-        if (opcode == kOpEnd) {
+        if (opcode == kEnd) {
             break;
         }
-        if (opcode == kOpPlay) {
+        if (opcode == kPlay) {
             levels.back().pending = 0;
             if (event[7] == 0) {
                 const uint32_t address =
@@ -87,12 +74,12 @@ bool WalkDuration(const DCSDecoder& decoder, ROMReader program, int32_t& duratio
                 ROMReader(decoder.chips, decoder.DecodeAddress(address)).ReadU16(0, frames);
                 levels.back().pending = frames;
             }
-        } else if (opcode == kOpLoop) {
+        } else if (opcode == kLoop) {
             LoopLevel loop;
             loop.count = event[3];
             loop.forever = loop.count == 0;
             levels.push_back(loop);
-        } else if (opcode == kOpLoopEnd && levels.size() > 1) {
+        } else if (opcode == kLoopEnd && levels.size() > 1) {
             const bool endless = levels.back().forever;
             FoldInnermost(levels);
             if (endless) {

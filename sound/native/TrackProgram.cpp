@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/TrackEvents.h"
 #include "native/DCSDecoderNative.h"
 
 namespace {
 
-constexpr uint16_t kWaitForever = 0xFFFF;
+using namespace TrackEvents;
 
 // A run that executes this many events without coming to a wait is caught in a cycle of
 // zero-delay events: invalid data that would otherwise hang the frame.
@@ -18,24 +19,6 @@ constexpr size_t kMaxLoopDepth = 64;
 
 constexpr int32_t kLevelLimit = 8191;
 
-enum : uint8_t {
-    kOpEnd = 0x00,
-    kOpPlay = 0x01,
-    kOpStop = 0x02,
-    kOpQueue = 0x03,
-    kOpDataPortOrTimer = 0x04,
-    kOpStartDeferred = 0x05,
-    kOpSetVariable = 0x06,
-    kOpSetLevel = 0x07,
-    kOpNop = 0x0D,
-    kOpLoop = 0x0E,
-    kOpLoopEnd = 0x0F,
-    kOpAuxSet = 0x10,
-    kOpAuxIncrease = 0x11,
-    kOpAuxDecrease = 0x12,
-    kOpLast = kOpAuxDecrease,
-};
-
 bool UsesChannelTimer(int32_t osVersionIndex) {
     return osVersionIndex == 2;
 }
@@ -45,18 +28,12 @@ bool IgnoresSetVariable(int32_t osVersionIndex) {
     return osVersionIndex == 2 || osVersionIndex == 3;
 }
 
-// Whole event sizes as the interpreter steps through a program (valid opcodes only).
+// Event sizes as the interpreter steps through a program (defined opcodes only).
 uint64_t RunEventSize(uint8_t opcode, int32_t osVersionIndex) {
-    static constexpr uint8_t kSizes[kOpLast + 1] = {
-        3, 8, 4, 5, 4, 4, 5, 5, 5, 5, 7, 7, 7, 3, 4, 3, 5, 7, 7,
-    };
-    if (opcode == kOpDataPortOrTimer && UsesChannelTimer(osVersionIndex)) {
-        return 6;
-    }
-    if (opcode == kOpSetVariable && IgnoresSetVariable(osVersionIndex)) {
+    if (opcode == kSetVariable && IgnoresSetVariable(osVersionIndex)) {
         return 3;
     }
-    return kSizes[opcode];
+    return EventSize(opcode, osVersionIndex);
 }
 
 bool IsChannel(int c) {
@@ -239,7 +216,7 @@ void DCSDecoderNative::RunTrackProgram(int k) {
         }
         self.framesSinceEvent = 0;
         uint8_t opcode = 0;
-        if (!reader.ReadU8(2, opcode) || opcode > kOpLast) {
+        if (!reader.ReadU8(2, opcode) || opcode > kLastValid) {
             throw ResetException();
         }
         const uint64_t size = RunEventSize(opcode, osVersionIndex);
@@ -250,7 +227,7 @@ void DCSDecoderNative::RunTrackProgram(int k) {
         ROMPointer next{position.slot, event + size};
 
         switch (opcode) {
-            case kOpEnd:
+            case kEnd:
                 self.programPosition = ROMPointer{};
                 self.currentFrame = ROMPointer{};
                 self.loopStack.clear();
@@ -258,7 +235,7 @@ void DCSDecoderNative::RunTrackProgram(int k) {
                 ClearTrackLevels(k);
                 return;
 
-            case kOpPlay: {
+            case kPlay: {
                 const int c = event[3];
                 const ROMPointer stream = DecodeAddress(Read24(event + 4));
                 if (IsChannel(c) && StreamHeaderReadable(*this, stream)) {
@@ -270,7 +247,7 @@ void DCSDecoderNative::RunTrackProgram(int k) {
                 break;
             }
 
-            case kOpStop: {
+            case kStop: {
                 const int c = event[3];
                 if (!IsChannel(c)) {
                     break;
@@ -288,11 +265,11 @@ void DCSDecoderNative::RunTrackProgram(int k) {
                 break;
             }
 
-            case kOpQueue:
+            case kQueue:
                 commandQueue.push_back(Read16(event + 3));
                 break;
 
-            case kOpDataPortOrTimer:
+            case kWriteDataPort:
                 if (UsesChannelTimer(osVersionIndex)) {
                     const uint8_t byte = event[3];
                     if (byte == 0) {
@@ -317,7 +294,7 @@ void DCSDecoderNative::RunTrackProgram(int k) {
                 }
                 break;
 
-            case kOpStartDeferred: {
+            case kStartDeferred: {
                 const int c = event[3];
                 if (!IsChannel(c)) {
                     break;
@@ -338,27 +315,27 @@ void DCSDecoderNative::RunTrackProgram(int k) {
                 break;
             }
 
-            case kOpSetVariable:
+            case kSetVariable:
                 if (!IgnoresSetVariable(osVersionIndex)) {
                     variables[event[3]] = event[4];
                 }
                 break;
 
-            case kOpNop:
+            case kNop:
                 break;
 
-            case kOpLoop:
+            case kLoop:
                 if (self.loopStack.size() >= kMaxLoopDepth) {
                     throw ResetException();
                 }
                 self.loopStack.push_back(LoopFrame{event[3], next});
                 break;
 
-            case kOpLoopEnd:
+            case kLoopEnd:
                 EndLoop(k, next);
                 break;
 
-            case kOpAuxSet: {
+            case kAuxSet: {
                 const int c = event[3];
                 if (IsChannel(c)) {
                     ChannelState& ch = channels[c];
@@ -371,14 +348,14 @@ void DCSDecoderNative::RunTrackProgram(int k) {
                 break;
             }
 
-            case kOpAuxIncrease:
-            case kOpAuxDecrease: {
+            case kAuxIncrease:
+            case kAuxDecrease: {
                 const int c = event[3];
                 if (c > 5) {
                     break;  // only channels 0 to 5 have this level
                 }
                 ChannelState& ch = channels[c];
-                const int amount = opcode == kOpAuxIncrease ? event[4] : -int{event[4]};
+                const int amount = opcode == kAuxIncrease ? event[4] : -int{event[4]};
                 const uint16_t steps = Read16(event + 5);
                 ch.auxLevel = static_cast<uint16_t>(std::clamp(ch.auxLevel + amount, 0, 255));
                 if (steps != 0 && ch.auxLevel != ch.auxLevelBase) {
@@ -394,7 +371,7 @@ void DCSDecoderNative::RunTrackProgram(int k) {
             }
 
             default:  // 0x07 to 0x0C
-                SetMixingLevel(k, event, (opcode - kOpSetLevel) % 3, opcode >= kOpSetLevel + 3);
+                SetMixingLevel(k, event, (opcode - kSetLevel) % 3, opcode >= kRampLevel);
                 break;
         }
         position = next;

@@ -11,8 +11,8 @@
 
 #include "native/DCSDecoderNative.h"
 #include "support/ProgramBuilder.h"
+#include "support/RomsndLikeEngine.h"
 #include "support/StreamWriter94x.h"
-#include "support/TestHost.h"
 
 using testsupport::DcStream94x;
 using testsupport::DenseStream94x;
@@ -20,45 +20,25 @@ using testsupport::DenseStream94x;
 namespace {
 
 constexpr uint32_t kStream = 0x100;
-constexpr int kFrameSamples = 240;
+constexpr size_t kFrameSamples = DCSDecoderNative::kFrameSamples;
 
-// An engine set up the way romsnd sets it up: version index 5, volume 255, the image (with
-// 64 KiB of zeros behind it) in slot 0 with mask 0x1FFFFF, samples pulled one at a time.
-class Bench {
+// The program at offset 0, the stream at kStream, as romsnd would see such a file.
+class Bench : public RomsndLikeEngine {
 public:
-    Bench(const std::vector<uint8_t>& program, const std::vector<uint8_t>& stream) {
-        image.assign(kStream, 0);
-        std::copy(program.begin(), program.begin() + std::min(program.size(), size_t{kStream}),
+    Bench(const std::vector<uint8_t>& program, const std::vector<uint8_t>& stream)
+        : RomsndLikeEngine(Layout(program, stream)) {}
+
+private:
+    static std::vector<uint8_t> Layout(const std::vector<uint8_t>& program,
+                                       const std::vector<uint8_t>& stream) {
+        std::vector<uint8_t> image(kStream, 0);
+        std::copy(program.begin(),
+                  program.begin() +
+                      static_cast<std::ptrdiff_t>(std::min<size_t>(program.size(), kStream)),
                   image.begin());
         image.insert(image.end(), stream.begin(), stream.end());
-        image.resize(image.size() + 0x10000, 0);
-        engine.SetOSVersion(5);
-        engine.masterVolume = 255;
-        engine.SoftBoot();
-        engine.chips[0].data = image.data();
-        engine.chips[0].size = image.size();
-        engine.chips[0].mask = 0x1FFFFF;
+        return image;
     }
-
-    ROMPointer At(uint32_t offset) const { return ROMPointer{0, image.data() + offset}; }
-
-    // Renders `frames` frames; `beforeFrame(f)` runs before frame f's first sample.
-    std::vector<int16_t> Samples(int frames, const std::function<void(int)>& beforeFrame = {}) {
-        std::vector<int16_t> out;
-        for (int f = 0; f < frames; ++f) {
-            if (beforeFrame) {
-                beforeFrame(f);
-            }
-            for (int i = 0; i < kFrameSamples; ++i) {
-                out.push_back(engine.GetNextSample());
-            }
-        }
-        return out;
-    }
-
-    std::vector<uint8_t> image;
-    TestHost host;
-    DCSDecoderNative engine{&host};
 };
 
 bool AllZero(const std::vector<int16_t>& samples, size_t from = 0, size_t to = SIZE_MAX) {

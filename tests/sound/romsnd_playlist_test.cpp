@@ -14,6 +14,7 @@
 #include "native/DCSDecoderNative.h"
 #include "support/ProcessRunner.h"
 #include "support/ProgramBuilder.h"
+#include "support/RomsndLikeEngine.h"
 #include "support/StreamWriter94x.h"
 
 namespace {
@@ -150,20 +151,10 @@ TEST(TrackProgramSweepTest, RandomProgramsRenderEveryFrameWithoutEscapingErrors)
             }
         }
         const size_t offset = random.Below(static_cast<uint32_t>(size - 2));
-        image.resize(size + 0x10000, 0);
-
-        DCSDecoder::MinHost host;
-        DCSDecoderNative engine(&host);
-        engine.SetOSVersion(5);
-        engine.masterVolume = 255;
-        engine.SoftBoot();
-        engine.chips[0].data = image.data();
-        engine.chips[0].size = image.size();
-        engine.chips[0].mask = 0x1FFFFF;
-        engine.StartTrackProgram(0, ROMPointer{0, image.data() + offset});
-        for (int i = 0; i < 30 * 240; ++i) {
-            engine.GetNextSample();
-        }
+        RomsndLikeEngine bench(image);
+        bench.engine.StartTrackProgram(0, bench.At(offset));
+        bench.Samples(30);
+        const DCSDecoderNative& engine = bench.engine;
         EXPECT_TRUE(engine.runState == DCSDecoder::kRunning ||
                     engine.runState == DCSDecoder::kFailed)
             << n;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+// The track-program event layout: {big-endian 16-bit delay, opcode, argument bytes}. Every
+// reader of track programs steps through events with these sizes and then applies its own
+// rule for the cases where it reads an event differently.
+namespace TrackEvents {
+
+// Delay that keeps a program at its event for good.
+constexpr uint16_t kWaitForever = 0xFFFF;
+
+enum Opcode : uint8_t {
+    kEnd = 0x00,
+    kPlay = 0x01,
+    kStop = 0x02,
+    kQueue = 0x03,
+    kWriteDataPort = 0x04,  // SetChannelTimer on the earliest software (index 2)
+    kStartDeferred = 0x05,
+    kSetVariable = 0x06,
+    kSetLevel = 0x07,
+    kIncreaseLevel = 0x08,
+    kDecreaseLevel = 0x09,
+    kRampLevel = 0x0A,
+    kRampIncrease = 0x0B,
+    kRampDecrease = 0x0C,
+    kNop = 0x0D,
+    kLoop = 0x0E,
+    kLoopEnd = 0x0F,
+    kAuxSet = 0x10,
+    kAuxIncrease = 0x11,
+    kAuxDecrease = 0x12,
+    kLastValid = kAuxDecrease,
+};
+
+// Whole event size in bytes, delay and opcode included, of a valid opcode (0x00 to 0x12) as
+// the format defines it; opcode 0x04 carries three argument bytes at version index 2.
+// Returns 0 for opcodes above 0x12, which the format does not define.
+constexpr uint64_t EventSize(uint8_t opcode, int32_t osVersionIndex) {
+    constexpr uint8_t kSizes[kLastValid + 1] = {
+        3, 8, 4, 5, 4, 4, 5, 5, 5, 5, 7, 7, 7, 3, 4, 3, 5, 7, 7,
+    };
+    if (opcode > kLastValid) {
+        return 0;
+    }
+    if (opcode == kWriteDataPort && osVersionIndex == 2) {
+        return 6;
+    }
+    return kSizes[opcode];
+}
+
+}  // namespace TrackEvents
