@@ -38,19 +38,18 @@ inline int16_t RoundedDifference(int16_t a1, int16_t b1, int16_t a2, int16_t b2)
     return Wrap16(IsRoundingTie(p2) ? (r >> 16) & ~1u : r >> 16);
 }
 
-inline int Bitrev7(int x) {
-    return BitReverse512[x] >> 2;
-}
-
-// Per-stage twiddles in storage order: entry j of stage e serves the butterfly whose top value
-// is stored at j.
+// Per-stage twiddles in storage order (entry j of stage e serves the butterfly whose top value
+// is stored at j), and the 7-bit reversal of the final reordering.
 struct Twiddles {
     alignas(16) int16_t preSin[kHalf];
     alignas(16) int16_t preCos[kHalf];
     alignas(16) int16_t sin[kTwiddledStages][kHalf];
     alignas(16) int16_t cos[kTwiddledStages][kHalf];
+    uint8_t bitrev7[kPoints];
 
     Twiddles() {
+        for (int m = 0; m < kPoints; ++m)
+            bitrev7[m] = static_cast<uint8_t>(BitReverse512[m] >> 2);
         for (int c = 0; c < kHalf; ++c) {
             preSin[c] = TwiddleTable[BitReverse512[4 * c]];
             preCos[c] = TwiddleTable[BitReverse512[4 * c + 2]];
@@ -223,12 +222,26 @@ void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history
                       kTwiddles.cos[e]);
         current ^= 1;
     }
-    // The result stands in bit-reversed order: sample 2m and 2m + 1 are z[bitrev7(m)].
+    int16_t* finalRe = re[current];
+    int16_t* finalIm = im[current];
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (; k < kPoints; k += 8) {
+        Store(finalRe + k, _mm_sra_epi16(Load(finalRe + k), count));
+        Store(finalIm + k, _mm_sra_epi16(Load(finalIm + k), count));
+    }
+#endif
+    for (; k < kPoints; ++k) {
+        finalRe[k] = static_cast<int16_t>(ShiftRightArith(finalRe[k], shift));
+        finalIm[k] = static_cast<int16_t>(ShiftRightArith(finalIm[k], shift));
+    }
+    // The result stands in bit-reversed order: samples 2m and 2m + 1 are z[bitrev7(m)].
     alignas(16) int16_t y[2 * kPoints];
     for (int m = 0; m < kPoints; ++m) {
-        const int source = Bitrev7(m);
-        y[2 * m] = static_cast<int16_t>(ShiftRightArith(re[current][source], shift));
-        y[2 * m + 1] = static_cast<int16_t>(ShiftRightArith(im[current][source], shift));
+        const int source = kTwiddles.bitrev7[m];
+        y[2 * m] = finalRe[source];
+        y[2 * m + 1] = finalIm[source];
     }
     OverlapCrossfade(y, output, history);
 }
