@@ -32,6 +32,17 @@ if [ -f tools/romsnd/CMakeLists.txt ]; then
     romsnd_exe="$build-sound/tools/romsnd/romsnd.exe"
 fi
 
+# vornik_video needs a Windows FFmpeg to link, which Debian lacks; its public header must still
+# compile for Windows as C and C++, where its record layout assertions hold for that ABI too.
+if [ -f video/vornik_video.h ]; then
+    echo "-- vornik_video public header for Windows"
+    for define in "" -DVORNIK_VIDEO_BUILD; do
+        "$prefix-gcc" -std=c11 -Wall -Wextra -Werror $define -fsyntax-only -x c video/vornik_video.h
+        "$prefix-g++" -std=c++17 -Wall -Wextra -Werror $define -fsyntax-only -x c++ \
+            video/vornik_video.h
+    done
+fi
+
 helpers="$build/test-helpers"
 mkdir -p "$helpers"
 "$prefix-g++" -std=c++17 -O2 -Wall -Wextra -Werror -static \
