@@ -25,6 +25,11 @@ if [ -f scripts/windows-test.sh ]; then
     bash scripts/windows-test.sh
 fi
 
+if [ -f scripts/tsan-video.sh ]; then
+    echo "== video threads under ThreadSanitizer"
+    bash scripts/tsan-video.sh
+fi
+
 if [ -f scripts/fuzz.sh ]; then
     echo "== short fuzz runs"
     bash scripts/fuzz.sh --ci
