@@ -23,7 +23,7 @@
 #include <csignal>
 #endif
 
-#include "BankDecoder.h"
+#include "RenderSetup.h"
 
 namespace {
 
@@ -35,13 +35,8 @@ enum ExitCode {
     kExitRenderFailed = 5,
 };
 
-constexpr size_t kImagePadding = 0x10000;
-constexpr uint32_t kImageAddressMask = 0x1FFFFF;
-constexpr int kOSVersionIndex = 5;
 constexpr int kSamplesPerFrame = 240;
 constexpr int32_t kMaxFrames = 10000;
-constexpr uint64_t kStreamMinBytes = 18;   // frame count and 16-byte header
-constexpr uint64_t kProgramMinBytes = 3;   // first event's delay and opcode
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -83,8 +78,7 @@ int32_t ReadInt32(const char* text) {
     const uint64_t limit = uint64_t{1} << 31;
     const uint64_t value = ReadMagnitude(text, negative, limit);
     if (negative) {
-        return value >= limit ? std::numeric_limits<int32_t>::min()
-                              : -static_cast<int32_t>(value);
+        return value >= limit ? std::numeric_limits<int32_t>::min() : -static_cast<int32_t>(value);
     }
     return value >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(value);
 }
@@ -165,32 +159,15 @@ int main(int argc, char** argv) {
     const int32_t frames = ReadInt32(playlist ? argv[4] : argv[3]);
     const int32_t level = playlist ? 0 : ReadInt32(argv[4]);
 
-    const uint64_t needed = playlist ? kProgramMinBytes : kStreamMinBytes;
-    if (!readable || image.size() < needed || offset > image.size() - needed) {
+    if (!readable || !romsnd::HoldsStartAt(image.size(), offset, playlist)) {
         return kExitBadInput;
     }
     if (frames < 1 || frames > kMaxFrames || level < -128 || level > 127) {
         return kExitBadInput;
     }
-    image.resize(image.size() + kImagePadding, 0);
-
     DCSDecoder::MinHost host;
     BankDecoder decoder(&host);
-    decoder.SetOSVersion(kOSVersionIndex);
-    decoder.masterVolume = 255;
-    decoder.SoftBoot();
-
-    // Slot 0 is the padded image in both forms: the track program's addresses are offsets
-    // into the file, and every read knows where the image ends.
-    decoder.chips[0].data = image.data();
-    decoder.chips[0].size = image.size();
-    decoder.chips[0].mask = kImageAddressMask;
-    const ROMPointer start{0, image.data() + offset};
-    if (playlist) {
-        decoder.StartTrackProgram(0, start);
-    } else {
-        decoder.StartStream(0, start, level);
-    }
+    romsnd::StartRender(decoder, image, playlist, offset, level);
 
     static SampleBlocks blocks;  // static: too large for some platforms' stacks
     uint16_t* const out = blocks.Data();

@@ -1,0 +1,175 @@
+// Writes the seed corpus of the sound fuzz targets from the test builders:
+//   make_sound_seeds OUTDIR   (OUTDIR/<target>/<seed> for each target; fuzz/sound/corpus holds
+//                              the committed result)
+// Every seed is a small, well-formed input in the layout its target reads, so that the fuzzer
+// starts from streams that decode, programs that play and ROM sets that pass their check.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/ProgramBuilder.h"
+#include "support/ROMSetBuilder.h"
+#include "support/StreamWriter94x.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool WriteSeed(const std::string& dir, const std::string& name, const Bytes& bytes) {
+    const std::string path = dir + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "make_sound_seeds: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+// The five parameter bytes of the romsnd targets, then the file.
+Bytes RomsndSeed(uint8_t versionChoice, uint8_t frames, int8_t level, uint16_t offset,
+                 const Bytes& file) {
+    Bytes seed{versionChoice, static_cast<uint8_t>(frames - 1), static_cast<uint8_t>(level),
+               static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset)};
+    seed.insert(seed.end(), file.begin(), file.end());
+    return seed;
+}
+
+void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+bool StreamSeeds(const std::string& dir) {
+    // A stream with a one-byte header (top bit set), as the oldest software version reads it.
+    Bytes shortHeader{0x00, 0x04, 0x80};
+    for (int i = 0; i < 64; ++i) {
+        shortHeader.push_back(static_cast<uint8_t>(i * 37 + 11));
+    }
+    Bytes behindJunk(40, 0xA5);
+    Append(behindJunk, testsupport::DenseStream94x(3, 7));
+    return WriteSeed(dir, "dc_v5", RomsndSeed(0, 4, 64, 0, testsupport::DcStream94x(4, 40))) &&
+           WriteSeed(dir, "dense_v5",
+                     RomsndSeed(0, 4, -20, 0, testsupport::DenseStream94x(4, 1))) &&
+           WriteSeed(dir, "dense_v2",
+                     RomsndSeed(1, 4, 127, 0, testsupport::DenseStream94x(4, 2))) &&
+           WriteSeed(dir, "dc_v3",
+                     RomsndSeed(2, 3, -128, 0, testsupport::DcStream94x(3, -90, 9))) &&
+           WriteSeed(dir, "short_header_v2", RomsndSeed(1, 4, 0, 0, shortHeader)) &&
+           WriteSeed(dir, "offset_v5", RomsndSeed(0, 3, 10, 40, behindJunk));
+}
+
+bool ProgramSeeds(const std::string& dir) {
+    // Programs at offset 0 whose Play events name streams placed behind them in the same file.
+    const Bytes stream = testsupport::DenseStream94x(6, 3);
+    ProgramBuilder play;
+    play.Play(0, 0, 0x40, 1).Level(1, 0x0A, 0, -40, 3).Stop(4, 0).End(1);
+    play.bytes.resize(0x40, 0);
+    Append(play.bytes, stream);
+
+    ProgramBuilder loop;
+    loop.Loop(0, 3)
+        .Play(0, 1, 0x60, 0)
+        .Nop(2)
+        .Level(0, 0x08, 1, 5)
+        .LoopEnd(1)
+        .Queue(0, 2)
+        .Event(0, 0x04, {0x5A, 0x00, 0x10})
+        .Event(0, 0x06, {1, 2})
+        .Event(0, 0x05, {1})
+        .Event(0, 0x10, {1, 3})
+        .Event(0, 0x11, {1, 4, 0, 2})
+        .Event(0, 0x12, {1, 4, 0, 2})
+        .WaitForever();
+    loop.bytes.resize(0x60, 0);
+    Append(loop.bytes, testsupport::DcStream94x(4, 30));
+
+    ProgramBuilder invalid;
+    invalid.Play(0, 0, 0x20, 2).Event(2, 0x13);
+    invalid.bytes.resize(0x20, 0);
+    Append(invalid.bytes, stream);
+
+    return WriteSeed(dir, "play_v5", RomsndSeed(0, 8, 0, 0, play.bytes)) &&
+           WriteSeed(dir, "loop_v5", RomsndSeed(0, 12, 0, 0, loop.bytes)) &&
+           WriteSeed(dir, "loop_v2", RomsndSeed(1, 12, 0, 0, loop.bytes)) &&
+           WriteSeed(dir, "loop_v3", RomsndSeed(2, 12, 0, 0, loop.bytes)) &&
+           WriteSeed(dir, "play_v3", RomsndSeed(2, 6, 0, 0, play.bytes)) &&
+           WriteSeed(dir, "invalid_opcode_v5", RomsndSeed(0, 6, 0, 0, invalid.bytes));
+}
+
+void Put24(Bytes& to, uint32_t value) {
+    to.push_back(static_cast<uint8_t>(value >> 16));
+    to.push_back(static_cast<uint8_t>(value >> 8));
+    to.push_back(static_cast<uint8_t>(value));
+}
+
+// A ROM set with a catalog, three tracks (a program playing a stream in U2, a deferred track
+// and a looping program) and one extra chip; the host bytes queue tracks 0 and 2.
+Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool skipTones) {
+    constexpr uint32_t kIndex = 0x7000;
+    constexpr uint32_t kDirectory = 0x7100;
+    constexpr uint32_t kHeaders = 0x7200;
+    constexpr uint32_t kStream = 0x7400;
+
+    ProgramBuilder track0;
+    track0.Play(0, 0, kStream, 1).Level(2, 0x07, 0, 90).End(3);
+    ProgramBuilder track2;
+    track2.Loop(0, 2)
+        .Play(0, 2, kStream, 1)
+        .Nop(2)
+        .LoopEnd(0)
+        .Queue(0, 1)
+        .Event(0, 0x05, {2})
+        .End(0);
+    Bytes headers{0x01, 0x00};
+    Append(headers, track0.bytes);
+    const uint32_t header1 = kHeaders + static_cast<uint32_t>(headers.size());
+    Append(headers, {0x02, 0x01, 0x00, 0x00});
+    const uint32_t header2 = kHeaders + static_cast<uint32_t>(headers.size());
+    Append(headers, {0x01, 0x02});
+    Append(headers, track2.bytes);
+    Bytes index;
+    Put24(index, kHeaders);
+    Put24(index, header1);
+    Put24(index, header2);
+
+    const romtest::ROMSet set = romtest::ROMSetBuilder(0x8000)
+                                    .Signature("Fuzz seed sound ROM")
+                                    .CatalogAt(catalogOffset)
+                                    .Chip(chipNumber, 0x1000)
+                                    .Tracks(kIndex, kDirectory, 3)
+                                    .Bytes(kIndex, index)
+                                    .Bytes(kHeaders, headers)
+                                    .Bytes(kStream, testsupport::DcStream94x(5, 50))
+                                    .Build();
+    const romtest::ROMImage& chip = set.chips.at(chipNumber);
+    Bytes seed{static_cast<uint8_t>(skipTones ? 2 : 0)};
+    Put24(seed, static_cast<uint32_t>(set.u2.size()));
+    seed.push_back(static_cast<uint8_t>(chipNumber - 3));
+    Put24(seed, static_cast<uint32_t>(chip.size()));
+    seed.push_back(0);
+    Put24(seed, 0);
+    Append(seed, {0x00, 0x00, 0x00, 0x02, 0x55, 0xAA, 0xC0, 0x3F});
+    seed.insert(seed.end(), set.u2.data(), set.u2.data() + set.u2.size());
+    seed.insert(seed.end(), chip.data(), chip.data() + chip.size());
+    return seed;
+}
+
+bool RomSetSeeds(const std::string& dir) {
+    return WriteSeed(dir, "catalog_3000", RomSetSeed(0x3000, 3, false)) &&
+           WriteSeed(dir, "catalog_4000", RomSetSeed(0x4000, 4, true)) &&
+           WriteSeed(dir, "catalog_6000", RomSetSeed(0x6000, 5, true));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sound_seeds OUTDIR\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    return StreamSeeds(out + "/romsnd_stream_fuzz") && ProgramSeeds(out + "/romsnd_program_fuzz") &&
+                   RomSetSeeds(out + "/romset_fuzz")
+               ? 0
+               : 1;
+}
