@@ -78,7 +78,8 @@ int32_t ReadInt32(const char* text) {
     const uint64_t limit = uint64_t{1} << 31;
     const uint64_t value = ReadMagnitude(text, negative, limit);
     if (negative) {
-        return value >= limit ? std::numeric_limits<int32_t>::min() : -static_cast<int32_t>(value);
+        return value >= limit ? std::numeric_limits<int32_t>::min()
+                              : -static_cast<int32_t>(value);
     }
     return value >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(value);
 }
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     const char* path = playlist ? argv[2] : argv[1];
 
     std::vector<uint8_t> image;
-    const bool readable = ReadFile(path, kImagePadding, image);
+    const bool readable = ReadFile(path, romsnd::kImagePadding, image);
 
     const uint64_t offset = ReadOffset(playlist ? argv[3] : argv[2]);
     const int32_t frames = ReadInt32(playlist ? argv[4] : argv[3]);
