@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "native/DCSDecoderNative.h"
+#include "support/RomsndBoot.h"
 #include "support/StreamWriter94x.h"
 
 namespace {
@@ -16,12 +17,7 @@ constexpr int kFrames = 256;
 // An engine booted as romsnd boots it, playing a dense stream on channel 0.
 struct DenseEngine {
     DenseEngine() : image(testsupport::DenseStream94x(kFrames, 7, 64 * 1024)) {
-        engine.chips[0].data = image.data();
-        engine.chips[0].size = image.size();
-        engine.chips[0].mask = 0x1FFFFF;
-        engine.SetOSVersion(5);
-        engine.masterVolume = 255;
-        engine.SoftBoot();
+        BootAsRomsnd(engine, image);
         engine.StartStream(0, ROMPointer{0, image.data()}, 0);
         engine.channels[0].passesLeft = 0;  // loop the stream for good
         engine.PrimeStreamState(engine.channels[0]);

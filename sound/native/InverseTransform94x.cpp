@@ -75,6 +75,11 @@ inline Vec Load(const int16_t* p) {
 inline void Store(int16_t* p, Vec v) {
     _mm_store_si128(reinterpret_cast<Vec*>(p), v);
 }
+// Writes eight butterflies' results as top, bottom, top, bottom, ... (16 values).
+inline void StoreInterleaved(int16_t* p, Vec top, Vec bottom) {
+    Store(p, _mm_unpacklo_epi16(top, bottom));
+    Store(p + 8, _mm_unpackhi_epi16(top, bottom));
+}
 
 // Eight lanes of RoundedSum (subtract false) or RoundedDifference (subtract true).
 template <bool kSubtract>
@@ -163,10 +168,8 @@ void FirstStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* o
         const Vec ti = Load(im + j), bi = Load(im + kHalf + j);
         const Vec topRe = _mm_adds_epi16(tr, br), bottomRe = _mm_subs_epi16(tr, br);
         const Vec topIm = _mm_adds_epi16(ti, bi), bottomIm = _mm_subs_epi16(ti, bi);
-        Store(outRe + 2 * j, _mm_unpacklo_epi16(topRe, bottomRe));
-        Store(outRe + 2 * j + 8, _mm_unpackhi_epi16(topRe, bottomRe));
-        Store(outIm + 2 * j, _mm_unpacklo_epi16(topIm, bottomIm));
-        Store(outIm + 2 * j + 8, _mm_unpackhi_epi16(topIm, bottomIm));
+        StoreInterleaved(outRe + 2 * j, topRe, bottomRe);
+        StoreInterleaved(outIm + 2 * j, topIm, bottomIm);
     }
 #endif
     for (; j < kHalf; ++j) {
@@ -191,10 +194,8 @@ void TwiddledStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t
         const Vec q = RoundedPair<true>(t, br, s, bi);
         const Vec topRe = _mm_subs_epi16(tr, q), bottomRe = _mm_adds_epi16(q, tr);
         const Vec topIm = _mm_subs_epi16(ti, p), bottomIm = _mm_adds_epi16(p, ti);
-        Store(outRe + 2 * j, _mm_unpacklo_epi16(topRe, bottomRe));
-        Store(outRe + 2 * j + 8, _mm_unpackhi_epi16(topRe, bottomRe));
-        Store(outIm + 2 * j, _mm_unpacklo_epi16(topIm, bottomIm));
-        Store(outIm + 2 * j + 8, _mm_unpackhi_epi16(topIm, bottomIm));
+        StoreInterleaved(outRe + 2 * j, topRe, bottomRe);
+        StoreInterleaved(outIm + 2 * j, topIm, bottomIm);
     }
 #endif
     for (; j < kHalf; ++j) {

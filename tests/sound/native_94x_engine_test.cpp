@@ -7,6 +7,7 @@
 
 #include "native/DCSDecoderNative.h"
 #include "native/DecoderImpl94x.h"
+#include "support/RomsndBoot.h"
 #include "support/StreamWriter94x.h"
 #include "support/TestHost.h"
 
@@ -20,12 +21,7 @@ class Engine94x : public ::testing::Test {
 protected:
     void Play(std::vector<uint8_t> stream) {
         rom = std::move(stream);
-        engine.chips[0].data = rom.data();
-        engine.chips[0].size = rom.size();
-        engine.chips[0].mask = 0x1FFFFF;
-        engine.SetOSVersion(5);
-        engine.masterVolume = 255;
-        engine.SoftBoot();
+        BootAsRomsnd(engine, rom);
         engine.StartStream(0, ROMPointer{0, rom.data()}, 0);
     }
 
