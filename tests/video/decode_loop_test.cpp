@@ -197,6 +197,48 @@ TEST(DecodeLoop, CancelFromAnotherThreadStopsDecoding) {
     }
 }
 
+// Damaged sample data: whatever the decoders make of it, every call answers with a unit, the
+// end or an error code, and the loop still comes to its end.
+TEST(DecodeLoop, DamagedSamplesGetAnswersNotCrashes) {
+    const std::vector<uint8_t> original = clip_bytes("stereo.mp4");
+    const mp4edit::Box mdat = mp4edit::find(original, "mdat");
+    struct Damage {
+        size_t every;  // flip every n-th byte of the samples
+        size_t from;   // from this offset into the samples
+        uint8_t mask;
+    };
+    const Damage damages[] = {{97, 0, 0x5A}, {13, 0, 0xFF}, {1, mdat.size / 2, 0xFF},
+                              {3, 200, 0x80}};
+    int opened = 0;
+    for (const Damage& damage : damages) {
+        std::vector<uint8_t> file = original;
+        for (size_t i = mdat.payload + damage.from; i < mdat.offset + mdat.size; i += damage.every) {
+            file[i] ^= damage.mask;
+        }
+        MemoryFile memory(file);
+        const vnv_io io = memory.io();
+        const vnv_bounds bounds = valid_bounds();
+        vnv_decoder* handle = nullptr;
+        if (vnv_open(&io, &bounds, &handle, nullptr, 0) != 0) {
+            continue;  // refused at the opening: an answer too
+        }
+        ++opened;
+        vnv_frame frame{};
+        frame.size = sizeof(vnv_frame);
+        int32_t result = -1;
+        for (int i = 0; i < 5000 && result != 0; ++i) {
+            result = vnv_next(handle, &frame);
+            EXPECT_LE(result, 2);
+            if (result == VNV_KIND_VIDEO) {
+                EXPECT_EQ(frame.bytes, 320u * 240u * 4u);
+            }
+        }
+        EXPECT_EQ(result, 0) << "every " << damage.every << " from " << damage.from;
+        vnv_close(handle);
+    }
+    EXPECT_GT(opened, 0);
+}
+
 TEST(DecodeLoop, OutputBufferGrowsOnlyUpToItsCap) {
     OpenClip clip(clip_bytes("video_only.mp4"));
     vnv_decoder* handle = clip.handle;
