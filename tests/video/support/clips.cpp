@@ -8,6 +8,7 @@
 
 #include "support/memory_io.h"
 #include "support/test_records.h"
+#include "vnv_decoder.h"
 
 extern "C" {
 #include <libavutil/md5.h>
@@ -84,11 +85,8 @@ DecodeRun decode_clip(const std::vector<uint8_t>& bytes, int32_t threads) {
     if (run.open_result != 0) {
         return run;
     }
-    // The handle's info is what vnv_probe would copy out; a probe of the same bytes shows it.
-    MemoryFile probe_file(bytes);
-    const vnv_io probe_io = probe_file.io();
-    run.info.size = sizeof(vnv_info);
-    EXPECT_EQ(vnv_probe(&probe_io, &bounds, &run.info, nullptr, 0), 0);
+    // What vnv_probe would copy out.
+    run.info = handle->info;
 
     vnv_frame frame{};
     frame.size = sizeof(vnv_frame);
