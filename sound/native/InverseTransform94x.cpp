@@ -75,6 +75,23 @@ inline Vec Load(const int16_t* p) {
 inline void Store(int16_t* p, Vec v) {
     _mm_store_si128(reinterpret_cast<Vec*>(p), v);
 }
+inline Vec LoadUnaligned(const int16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const Vec*>(p));
+}
+inline void StoreUnaligned(int16_t* p, Vec v) {
+    _mm_storeu_si128(reinterpret_cast<Vec*>(p), v);
+}
+// The even and the odd elements of the 16 values a, b (a first), eight lanes each.
+inline void Deinterleave(Vec a, Vec b, Vec& even, Vec& odd) {
+    even = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                           _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    odd = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+// The eight lanes in reverse order.
+inline Vec Reverse(Vec v) {
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+    return _mm_shuffle_epi32(v, 0x4E);
+}
 // Writes eight butterflies' results as top, bottom, top, bottom, ... (16 values).
 inline void StoreInterleaved(int16_t* p, Vec top, Vec bottom) {
     Store(p, _mm_unpacklo_epi16(top, bottom));
@@ -103,60 +120,51 @@ inline Vec RoundedPair(Vec a1, Vec b1, Vec a2, Vec b2) {
 }
 #endif
 
-// Steps 1 to 3: middle bin, pair sums and differences, twiddle. Writes the 128 complex values in
-// natural order to re/im.
+// The middle bin, pair sums and differences, and the twiddle step. Writes the 128 complex values
+// in natural order to re/im, which have room for one element more: pair 0's value for bin 128,
+// which does not exist, lands there and is never read.
 void PreProcess(const int16_t* A, int16_t* re, int16_t* im) {
-    alignas(16) int16_t xr[kHalf], xi[kHalf], yr[kHalf], yi[kHalf];
-    for (int c = 0; c < kHalf; ++c) {
-        xr[c] = A[2 * c];
-        xi[c] = A[2 * c + 1];
-        yr[c] = A[256 - 2 * c];
-        yi[c] = A[257 - 2 * c];
-    }
-    alignas(16) int16_t lowRe[kHalf], lowIm[kHalf], highRe[kHalf], highIm[kHalf];
-    int c = 0;
 #if defined(__SSE2__)
     const Vec zero = _mm_setzero_si128();
-    for (; c < kHalf; c += 8) {
-        const Vec vxr = Load(xr + c), vxi = Load(xi + c), vyr = Load(yr + c), vyi = Load(yi + c);
-        const Vec ri = _mm_sub_epi16(zero, _mm_adds_epi16(vxr, vyr));  // negations wrap
-        const Vec rj = _mm_sub_epi16(zero, _mm_subs_epi16(vxr, vyr));
-        const Vec ii = _mm_sub_epi16(zero, _mm_subs_epi16(vxi, vyi));
-        const Vec ij = _mm_sub_epi16(zero, _mm_adds_epi16(vxi, vyi));
+    for (int c = 0; c < kHalf; c += 8) {
+        // Pairs c to c + 7: x from A[2c] upwards, y from A[256 - 2c] downwards.
+        Vec xr, xi, yr, yi;
+        Deinterleave(LoadUnaligned(A + 2 * c), LoadUnaligned(A + 2 * c + 8), xr, xi);
+        Deinterleave(LoadUnaligned(A + 242 - 2 * c), LoadUnaligned(A + 250 - 2 * c), yr, yi);
+        yr = Reverse(yr);
+        yi = Reverse(yi);
+        const Vec ri = _mm_sub_epi16(zero, _mm_adds_epi16(xr, yr));  // negations wrap
+        const Vec rj = _mm_sub_epi16(zero, _mm_subs_epi16(xr, yr));
+        const Vec ii = _mm_sub_epi16(zero, _mm_subs_epi16(xi, yi));
+        const Vec ij = _mm_sub_epi16(zero, _mm_adds_epi16(xi, yi));
         const Vec s = Load(kTwiddles.preSin + c), t = Load(kTwiddles.preCos + c);
         const Vec u = RoundedPair<true>(s, ij, t, rj);
         const Vec v = RoundedPair<false>(t, ij, s, rj);
-        Store(lowRe + c, _mm_adds_epi16(ri, v));
-        Store(lowIm + c, _mm_adds_epi16(ii, u));
-        Store(highRe + c, _mm_subs_epi16(ri, v));
-        Store(highIm + c, _mm_subs_epi16(u, ii));
+        Store(re + c, _mm_adds_epi16(ri, v));
+        Store(im + c, _mm_adds_epi16(ii, u));
+        // Bins 128 - c: pairs c to c + 7 fill bins 121 - c to 128 - c, in reverse.
+        StoreUnaligned(re + kPoints - 7 - c, Reverse(_mm_subs_epi16(ri, v)));
+        StoreUnaligned(im + kPoints - 7 - c, Reverse(_mm_subs_epi16(u, ii)));
     }
-#endif
-    for (; c < kHalf; ++c) {
-        const int16_t ri = NegWrap(DspAddSat(xr[c], yr[c]));
-        const int16_t rj = NegWrap(DspSubSat(xr[c], yr[c]));
-        const int16_t ii = NegWrap(DspSubSat(xi[c], yi[c]));
-        const int16_t ij = NegWrap(DspAddSat(xi[c], yi[c]));
+#else
+    for (int c = 0; c < kHalf; ++c) {
+        const int16_t xr = A[2 * c], xi = A[2 * c + 1], yr = A[256 - 2 * c], yi = A[257 - 2 * c];
+        const int16_t ri = NegWrap(DspAddSat(xr, yr));
+        const int16_t rj = NegWrap(DspSubSat(xr, yr));
+        const int16_t ii = NegWrap(DspSubSat(xi, yi));
+        const int16_t ij = NegWrap(DspAddSat(xi, yi));
         const int16_t s = kTwiddles.preSin[c], t = kTwiddles.preCos[c];
         const int16_t u = RoundedDifference(s, ij, t, rj);
         const int16_t v = RoundedSum(t, ij, s, rj);
-        lowRe[c] = DspAddSat(ri, v);
-        lowIm[c] = DspAddSat(ii, u);
-        highRe[c] = DspSubSat(ri, v);
-        highIm[c] = DspSubSat(u, ii);
+        re[c] = DspAddSat(ri, v);
+        im[c] = DspAddSat(ii, u);
+        re[kPoints - c] = DspSubSat(ri, v);
+        im[kPoints - c] = DspSubSat(u, ii);
     }
-    for (int k = 0; k < kHalf; ++k) {
-        re[k] = lowRe[k];
-        im[k] = lowIm[k];
-    }
+#endif
     // The middle bin takes no part in the pairing; only its real part is negated.
     re[kHalf] = NegWrap(A[128]);
     im[kHalf] = A[129];
-    // Pair c = 0 wrote to bin 128, which does not exist; pairs 1 to 63 fill bins 127 down to 65.
-    for (int k = 1; k < kHalf; ++k) {
-        re[kPoints - k] = highRe[k];
-        im[kPoints - k] = highIm[k];
-    }
 }
 
 // The first stage: plain saturating sum and difference of z[j] and z[j + 64].
@@ -214,7 +222,7 @@ void TwiddledStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t
 
 void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
     shift = shift < 0 ? 0 : (shift > 15 ? 15 : shift);
-    alignas(16) int16_t re[2][kPoints], im[2][kPoints];
+    alignas(16) int16_t re[2][kPoints + 8], im[2][kPoints + 8];
     PreProcess(accumulator, re[0], im[0]);
     FirstStage(re[0], im[0], re[1], im[1]);
     int current = 1;
