@@ -23,36 +23,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ClipSpec {
+struct ClipRecipe {
     const char* name;
     const char* ffmpeg_inputs_and_codecs;
 };
 
-const ClipSpec kHd1080 = {
+const ClipRecipe kHd1080 = {
     "hd1080p25_stereo_4s.mp4",
     "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=4 "
     "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 -ac 2 "
     "-c:v libx264 -preset veryfast -c:a aac"};
-const ClipSpec kHd1080Long = {
+const ClipRecipe kHd1080Long = {
     "hd1080p25_stereo_12s.mp4",
     "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=12 "
     "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=12 -ac 2 "
     "-c:v libx264 -preset ultrafast -c:a aac"};
-const ClipSpec kSmall = {
+const ClipRecipe kSmall = {
     "small_stereo_1s.mp4",
     "-f lavfi -i testsrc2=size=160x90:rate=25:duration=1 "
     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 "
     "-c:v libx264 -preset veryfast -c:a aac"};
 
 // The clip's path, made first when it is missing (written aside, then renamed into place).
-std::string clip_path(const ClipSpec& spec) {
+std::string clip_path(const ClipRecipe& recipe) {
     const fs::path dir = fs::temp_directory_path() / "vornik_video_bench";
     fs::create_directories(dir);
-    const fs::path file = dir / spec.name;
+    const fs::path file = dir / recipe.name;
     if (!fs::exists(file)) {
-        const fs::path partial = dir / (std::string("partial_") + spec.name);
+        const fs::path partial = dir / (std::string("partial_") + recipe.name);
         const std::string command = std::string("ffmpeg -nostdin -loglevel error -y ") +
-                                    spec.ffmpeg_inputs_and_codecs + " '" + partial.string() +
+                                    recipe.ffmpeg_inputs_and_codecs + " '" + partial.string() +
                                     "'";
         if (std::system(command.c_str()) != 0) {
             return "";
@@ -63,8 +63,8 @@ std::string clip_path(const ClipSpec& spec) {
 }
 
 // The clip's path, or "" with the benchmark marked as skipped when it can't be made.
-std::string clip_or_skip(benchmark::State& state, const ClipSpec& spec) {
-    const std::string path = clip_path(spec);
+std::string clip_or_skip(benchmark::State& state, const ClipRecipe& recipe) {
+    const std::string path = clip_path(recipe);
     if (path.empty()) {
         state.SkipWithError("the ffmpeg tool could not make the clip");
     }
