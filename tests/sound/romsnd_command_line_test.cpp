@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,28 @@ TEST_F(RomsndTest, SilentStreamRendersZeros) {
     const ProcessResult r = Run({MakeFile(64), "0", "3", "0"});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, std::string(1440, '\0'));
+}
+
+TEST_F(RomsndTest, FileFromAPipeReadsLikeARegularFile) {
+    // A stream behind 100 KiB of other data: more than one read block when the size is unknown.
+    const std::string stream = ::testing::TempDir() + "romsnd_pipe_" + std::to_string(::getpid());
+    files_.push_back(stream);
+    ASSERT_EQ(RunShell("bash '" SOURCE_ROOT "/scripts/make-sample-stream.sh' '" + stream + "' 40"),
+              0);
+    const std::string file = MakeFile(100 * 1024, 0x5A);
+    ASSERT_EQ(RunShell("cat '" + stream + "' >> '" + file + "'"), 0);
+    const std::string offset = std::to_string(100 * 1024);
+    const ProcessResult direct = Run({file, offset, "40", "0"});
+    ASSERT_EQ(direct.exitCode, 0);
+    EXPECT_NE(direct.output, std::string(direct.output.size(), '\0'));
+    const std::string piped = ::testing::TempDir() + "romsnd_piped_" + std::to_string(::getpid());
+    files_.push_back(piped);
+    ASSERT_EQ(RunShell("cat '" + file + "' | '" + kRomsnd + "' /dev/stdin " + offset +
+                       " 40 0 > '" + piped + "'"),
+              0);
+    std::ifstream in(piped, std::ios::binary);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(output, direct.output);
 }
 
 TEST_F(RomsndTest, FailingStandardOutputGivesFour) {

@@ -27,8 +27,10 @@ inline bool HoldsStartAt(size_t imageSize, uint64_t offset, bool playlist) {
 
 // Pads `image` and starts the work on channel 0 of `decoder` at `offset`. The image must hold
 // its start there (HoldsStartAt) and must not be resized while the decoder runs.
-inline void StartRender(BankDecoder& decoder, std::vector<uint8_t>& image, bool playlist,
-                        uint64_t offset, int32_t level, int osVersionIndex = kOSVersionIndex) {
+// `Image` is a vector of bytes with any allocator.
+template <class Image>
+void StartRender(BankDecoder& decoder, Image& image, bool playlist, uint64_t offset, int32_t level,
+                 int osVersionIndex = kOSVersionIndex) {
     image.resize(image.size() + kImagePadding, 0);
     decoder.SetOSVersion(osVersionIndex);
     decoder.masterVolume = 255;

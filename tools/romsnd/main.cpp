@@ -23,6 +23,7 @@
 #include <csignal>
 #endif
 
+#include "ImageBuffer.h"
 #include "RenderSetup.h"
 
 namespace {
@@ -87,7 +88,7 @@ int32_t ReadInt32(const char* text) {
 // Reads the whole file, leaving room for `padding` more bytes; false when it can't be opened or
 // read. A regular file is read in one go into a buffer of its size; anything else (a pipe, a
 // device) in growing blocks.
-bool ReadFile(const char* path, size_t padding, std::vector<uint8_t>& image) {
+bool ReadFile(const char* path, size_t padding, romsnd::ImageBuffer& image) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         return false;
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     const bool playlist = std::strcmp(argv[1], "--playlist") == 0;
     const char* path = playlist ? argv[2] : argv[1];
 
-    std::vector<uint8_t> image;
+    romsnd::ImageBuffer image;
     const bool readable = ReadFile(path, romsnd::kImagePadding, image);
 
     const uint64_t offset = ReadOffset(playlist ? argv[3] : argv[2]);
