@@ -9,6 +9,7 @@
 
 #include "support/ProgramBuilder.h"
 #include "support/ROMSetBuilder.h"
+#include "support/StreamWriter93.h"
 #include "support/StreamWriter94x.h"
 
 namespace {
@@ -39,6 +40,44 @@ void Append(Bytes& to, const Bytes& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
+// Streams of the two 1993 formats: the band format (version index 3) and the vector-quantised
+// one with its one-byte header (index 2). Frames mix the coded fields with plain bits.
+Bytes BandStream93(int frames) {
+    testsupport::BitWriter bits;
+    for (int f = 0; f < frames; ++f) {
+        testsupport::PutAllocationDelta93(bits, f == 0 ? 6 : 0);
+        testsupport::PutAllocationDelta93(bits, f == 0 ? 4 : -1, f == 2);
+        for (int i = 0; i < 12; ++i) {
+            bits.Put(static_cast<uint32_t>((f * 53 + i * 29) & 0x3F), 6);
+        }
+    }
+    return testsupport::Stream93(static_cast<uint16_t>(frames),
+                                 testsupport::BandHeader93({0x00, 0x00}), bits);
+}
+
+Bytes VqStream93a(int frames) {
+    testsupport::BitWriter bits;
+    for (int f = 0; f < frames; ++f) {
+        for (int band = 0; band < 3; ++band) {
+            testsupport::PutExponentChange93a(bits, 20 + band + f);
+            testsupport::PutBandCode93a(bits, 1, 1 + (band + f) % 9);
+            bits.Put(static_cast<uint32_t>((f * 97 + band * 31) & 0x1FF), 9);
+        }
+        testsupport::PutBandCode93a(bits, 1, testsupport::kEndOfFrame93a);
+    }
+    return testsupport::Stream93(static_cast<uint16_t>(frames), {testsupport::VqHeader93a(1, 3)},
+                                 bits);
+}
+
+// The 1993 decoders' own target: byte 0 bit 0 picks 1.0a (vector-quantised) over 1.0b.
+bool Frames93Seeds(const std::string& dir) {
+    Bytes band{0x00};
+    Append(band, BandStream93(4));
+    Bytes vq{0x41};
+    Append(vq, VqStream93a(4));
+    return WriteSeed(dir, "band_93", band) && WriteSeed(dir, "vq_93a", vq);
+}
+
 bool StreamSeeds(const std::string& dir) {
     // A stream with a one-byte header (top bit set), as the oldest software version reads it.
     Bytes shortHeader{0x00, 0x04, 0x80};
@@ -55,7 +94,9 @@ bool StreamSeeds(const std::string& dir) {
            WriteSeed(dir, "dc_v3",
                      RomsndSeed(2, 3, -128, 0, testsupport::DcStream94x(3, -90, 9))) &&
            WriteSeed(dir, "short_header_v2", RomsndSeed(1, 4, 0, 0, shortHeader)) &&
-           WriteSeed(dir, "offset_v5", RomsndSeed(0, 3, 10, 40, behindJunk));
+           WriteSeed(dir, "offset_v5", RomsndSeed(0, 3, 10, 40, behindJunk)) &&
+           WriteSeed(dir, "band_v3", RomsndSeed(2, 4, 30, 0, BandStream93(4))) &&
+           WriteSeed(dir, "vq_v2", RomsndSeed(1, 4, -30, 0, VqStream93a(4)));
 }
 
 bool ProgramSeeds(const std::string& dir) {
@@ -169,7 +210,7 @@ int main(int argc, char** argv) {
     }
     const std::string out = argv[1];
     return StreamSeeds(out + "/romsnd_stream_fuzz") && ProgramSeeds(out + "/romsnd_program_fuzz") &&
-                   RomSetSeeds(out + "/romset_fuzz")
+                   RomSetSeeds(out + "/romset_fuzz") && Frames93Seeds(out + "/frames93_fuzz")
                ? 0
                : 1;
 }
