@@ -11,9 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/DCSDecoderNative.h"
+#include "support/RomsndLikeEngine.h"
 #include "support/StreamWriter94x.h"
 
 #if !defined(_WIN32)
@@ -28,24 +30,11 @@ using testsupport::DcStream94x;
 using testsupport::Frame94x;
 using testsupport::StreamWriter94x;
 
-// Renders a stream the way romsnd does: version index 5, volume 255, the image padded with
-// 64 KiB of zeros in chip slot 0, the stream started on channel 0.
+// Renders a stream the way romsnd does, started on channel 0 at the given level.
 std::vector<int16_t> RenderLikeRomsnd(std::vector<uint8_t> image, int frames, int level) {
-    image.resize(image.size() + 0x10000, 0);
-    DCSDecoder::MinHost host;
-    DCSDecoderNative engine(&host);
-    engine.SetOSVersion(5);
-    engine.masterVolume = 255;
-    engine.SoftBoot();
-    engine.chips[0].data = image.data();
-    engine.chips[0].size = image.size();
-    engine.chips[0].mask = 0x1FFFFF;
-    engine.StartStream(0, ROMPointer{0, image.data()}, level);
-    std::vector<int16_t> samples;
-    for (int i = 0; i < frames * 240; ++i) {
-        samples.push_back(engine.GetNextSample());
-    }
-    return samples;
+    RomsndLikeEngine romsnd(std::move(image));
+    romsnd.engine.StartStream(0, romsnd.At(0), level);
+    return romsnd.Samples(frames);
 }
 
 // A lone coefficient at position 1 folds into the DC element, which the transform turns into a
@@ -101,16 +90,9 @@ TEST(EngineRenderTest, EndlessStreamRepeatsEveryPass) {
     frame.deltas[0] = 0;
     frame.coefficients[0] = {-60, 0, 0, 0, 0, 0, 0};
     writer.AddFrame(frame);
-    std::vector<uint8_t> image = writer.Stream();
-    image.resize(image.size() + 0x10000, 0);
-
-    DCSDecoder::MinHost host;
-    DCSDecoderNative engine(&host);
-    engine.SetOSVersion(5);
-    engine.masterVolume = 255;
-    engine.SoftBoot();
-    engine.chips[0] = ROMChip{0, image.data(), image.size(), 0x1FFFFF, false};
-    engine.StartStream(0, ROMPointer{0, image.data()}, 0);
+    RomsndLikeEngine romsnd(writer.Stream());
+    DCSDecoderNative& engine = romsnd.engine;
+    engine.StartStream(0, romsnd.At(0), 0);
     engine.channels[0].passesLeft = 0;
     std::vector<int16_t> dc;
     for (int f = 0; f < 7; ++f) {

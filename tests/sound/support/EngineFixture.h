@@ -7,6 +7,7 @@
 
 #include "native/DCSDecoderNative.h"
 #include "support/FakeFrameDecoder.h"
+#include "support/RomsndBoot.h"
 #include "support/TestHost.h"
 
 // An engine booted as romsnd boots it (version index 5, volume 255) on a zeroed 4 KiB image in
@@ -17,12 +18,7 @@ protected:
 
     void SetUp() override {
         rom.assign(kRomSize, 0);
-        engine.chips[0].data = rom.data();
-        engine.chips[0].size = rom.size();
-        engine.chips[0].mask = 0x1FFFFF;
-        engine.SetOSVersion(5);
-        engine.masterVolume = 255;
-        engine.SoftBoot();
+        BootAsRomsnd(engine, rom);
         fake = FakeFrameDecoder::InstallInto(engine);
         host.events.clear();
     }
