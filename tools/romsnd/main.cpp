@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -148,6 +150,9 @@ int main(int argc, char** argv) {
     // A reader that goes away makes writes fail (exit 4) instead of killing the process.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // An exception during the set-up still ends the process as an uncaught one does, but
+    // without the runtime's message: romsnd writes nothing besides samples.
+    std::set_terminate([] { std::abort(); });
     if (argc != 5) {
         return kExitUsage;
     }
