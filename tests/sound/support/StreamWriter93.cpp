@@ -15,8 +15,10 @@ std::vector<uint8_t> BandHeader93(std::initializer_list<uint8_t> bands) {
 
 std::vector<uint8_t> Stream93(uint16_t frameCount, const std::vector<uint8_t>& header,
                               const BitWriter& frames, size_t padding) {
-    std::vector<uint8_t> stream{static_cast<uint8_t>(frameCount >> 8),
-                                static_cast<uint8_t>(frameCount)};
+    std::vector<uint8_t> stream;
+    stream.reserve(2 + header.size() + frames.Bytes().size() + padding);
+    stream.push_back(static_cast<uint8_t>(frameCount >> 8));
+    stream.push_back(static_cast<uint8_t>(frameCount));
     stream.insert(stream.end(), header.begin(), header.end());
     stream.insert(stream.end(), frames.Bytes().begin(), frames.Bytes().end());
     stream.resize(stream.size() + padding, 0);
