@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "native/BitReader.h"
 #include "native/FrameDecoder94x.h"
+#include "native/FrameElements.h"
+#include "native/Tables94x.h"
 #include "support/StreamWriter94x.h"
 
 using namespace testsupport;
@@ -332,6 +337,148 @@ TEST(Decode94x, EveryCodedBitCountRoundTrips) {
     EXPECT_EQ(acc[2], WithFullGain(-64 * 32));
     EXPECT_EQ(acc[3], 63 * 32);
     EXPECT_EQ(acc[7], WithFullGain(-32));
+}
+
+// The refill rule taken literally: a byte at a time while the buffer holds n bits or fewer, zeros
+// past the end of the data (counted in `taken` all the same).
+struct LiteralReader {
+    const uint8_t* data;
+    size_t size;
+    size_t taken;
+    uint32_t buffer;
+    int32_t count;
+
+    void Refill(int n) {
+        while (count <= n) {
+            const uint32_t byte = taken < size ? data[taken] : 0;
+            ++taken;
+            buffer |= byte << (24 - count);
+            count += 8;
+        }
+    }
+    uint32_t Peek(int n) {
+        Refill(n);
+        return buffer >> (32 - n);
+    }
+    uint32_t Read(int n) {
+        const uint32_t value = Peek(n);
+        buffer <<= n;
+        count -= n;
+        return value;
+    }
+};
+
+// One frame decoded step by step from the format's rules, with the tables as given and no fast
+// paths: the yardstick for the lookahead reader, the unpacked code tables and the block mixing.
+bool LiteralDecode(LiteralReader& r, const uint8_t* h, uint16_t* s, uint16_t gain, int16_t* A) {
+    using namespace dsp;
+    const int16_t e1 = A[1];
+    const bool typeOne = (h[0] & 0x80) != 0;
+    const uint16_t* offsetTable = ScaleOffsets94x[((h[1] | h[2]) & 0x80) != 0 ? 1 : 0];
+    int off[3];
+    for (int b = 0; b < 3; ++b)
+        off[b] = s[b] < 16 ? offsetTable[s[b]] : -1;
+    int bands = 0;
+    while (bands < 16 && (h[bands] & 0x7F) != 0x7F)
+        ++bands;
+    for (int b = 0; b < bands; ++b) {
+        int i = 0;
+        while ((AllocationTree94x[i] & 0x8000) == 0)
+            i += r.Read(1) != 0 ? AllocationTree94x[i] : 1;
+        s[b] = static_cast<uint16_t>(s[b] + (AllocationTree94x[i] & 0xFF) - 46);
+    }
+    uint16_t position = 1;
+    bool valid = true;
+    for (int b = 0; b < bands; ++b) {
+        const int width = BandWidths94x[b];
+        const int count = (h[b] & 0x40) != 0 ? width / 2 : width;
+        const int stride = (h[b] & 0x40) != 0 ? 2 : 1;
+        if (s[b] == 0) {
+            position = static_cast<uint16_t>(position + count);
+            continue;
+        }
+        int c = 0;  // 0 also for a state outside the tables: stop, read nothing
+        uint32_t v = h[b] & 0x7F;
+        if (!typeOne) {
+            c = s[b] <= 24 ? s[b] : 0;
+        } else if (s[b] < 16 && (b >= 3 || off[b] >= 0)) {
+            const AllocationPair94x& pair = AllocationPairs94x[b < 3 ? 0 : (b < 6 ? 1 : 2)][s[b]];
+            c = pair.bitCount;
+            v += static_cast<uint32_t>(pair.exponentOffset + (b < 3 ? off[b] : 0));
+        }
+        int16_t q[32] = {};
+        if (c == 0) {
+            valid = false;
+        } else if (c <= 6) {
+            for (int i = 0; i < count;) {
+                const uint16_t e = CoefficientTables94x[c][r.Peek(PeekWidths94x[c])];
+                r.Read(e >> 8);
+                if ((e & 0x80) == 0) {
+                    q[i++] = static_cast<int16_t>((e & 0x7F) - (1 << (c - 1)));
+                } else if (count - i < 2) {
+                    valid = false;
+                    break;
+                } else {
+                    q[i++] = 0;
+                    q[i++] = 0;
+                }
+            }
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const uint32_t raw = r.Read(c);
+                q[i] = static_cast<int16_t>(raw >= (1u << (c - 1)) ? raw - (1u << c) : raw);
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            MixCoefficient(A, position, valid ? q[i] : 0, BandScale(v), gain);
+            position = static_cast<uint16_t>(position + stride);
+        }
+    }
+    FoldElementOne(A, e1);
+    return valid;
+}
+
+// Random headers, band states, buffered bits and stream bytes (many of them 0xFF, whose runs
+// give long codes and two-zeros codes) over several frames: the decoder must give the literal
+// form's accumulator, band states, stop decision and reader state exactly.
+TEST(Decode94x, MatchesTheLiteralFormBitForBit) {
+    std::mt19937 random(4242);
+    int valid = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> data(random() % 300);
+        for (uint8_t& byte : data)
+            byte = static_cast<uint8_t>(round % 3 == 0 && random() % 4 != 0 ? 0xFF : random());
+        uint8_t header[16];
+        for (uint8_t& byte : header)
+            byte = static_cast<uint8_t>(random() % 24 == 0 ? 0x7F : random());
+        uint16_t statesA[16], statesB[16];
+        for (int b = 0; b < 16; ++b) {
+            statesA[b] = static_cast<uint16_t>(random() % 8 == 0 ? random() % 40 : random() % 16);
+            statesB[b] = statesA[b];
+        }
+        const uint16_t gain = static_cast<uint16_t>(random());
+        const int32_t count = static_cast<int32_t>(random() % 33);
+        const uint32_t buffer =
+            static_cast<uint32_t>(random()) & static_cast<uint32_t>(~uint64_t{0} << (32 - count));
+        LiteralReader literal{data.data(), data.size(), 0, buffer, count};
+        BitReader reader(data.data(), data.size(), buffer, count);
+        std::array<int16_t, 512> accA, accB;
+        for (int16_t& x : accA)
+            x = static_cast<int16_t>(random());
+        accB = accA;
+        for (int frame = 0; frame < 3; ++frame) {
+            const bool okA = dsp::DecodeFrame94x(reader, header, statesA, gain, accA.data());
+            const bool okB = LiteralDecode(literal, header, statesB, gain, accB.data());
+            ASSERT_EQ(okA, okB) << round << ":" << frame;
+            ASSERT_EQ(accA, accB) << round << ":" << frame;
+            ASSERT_EQ(0, std::memcmp(statesA, statesB, sizeof statesA)) << round << ":" << frame;
+            ASSERT_EQ(reader.BytesTaken(), std::min(literal.taken, data.size()));
+            ASSERT_EQ(reader.Count(), literal.count) << round << ":" << frame;
+            ASSERT_EQ(reader.Buffer(), literal.buffer) << round << ":" << frame;
+            valid += okA ? 1 : 0;
+        }
+    }
+    EXPECT_GT(valid, 1000);  // the good paths were exercised, not just the stops
 }
 
 }  // namespace
