@@ -19,7 +19,11 @@ constexpr uint32_t kDirectory = 0x4100;
 constexpr uint32_t kTable = 0x4200;
 
 std::vector<uint8_t> Header(uint8_t type, uint8_t channel, const std::vector<uint8_t>& rest) {
-    std::vector<uint8_t> bytes = {type, channel};
+    // Reserved up front: GCC 12 at -O3 warns falsely on inserts that grow a 2-byte vector.
+    std::vector<uint8_t> bytes;
+    bytes.reserve(2 + rest.size());
+    bytes.push_back(type);
+    bytes.push_back(channel);
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
 }
