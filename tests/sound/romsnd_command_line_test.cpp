@@ -101,6 +101,7 @@ TEST_F(RomsndTest, AcceptedInputWritesExactlyTheFramesAsked) {
         {{file, "0", "1", "127"}, 480},
         {{file, "0", "1", "loud"}, 480},       // no digits reads as 0
         {{file, " +3", " 2frames", "\t-7"}, 960},  // lenient numbers
+        {{file, "-18446744073709551615", "1", "0"}, 480},  // 2^64 - 1 fits; negated it is 1
         {{file, "0", "10000", "0"}, 4800000},
         {{"--playlist", three, "0", "1"}, 480},
         {{"--playlist", file, "61", "3"}, 1440},

@@ -47,12 +47,14 @@ bool IsSpace(char c) {
 
 // Lenient decimal reading: leading white space, an optional sign, then digits up to the first
 // other character; no digits reads as 0. `negative` and the digits' magnitude (saturated at
-// `limit`) are returned separately so that each caller applies its own type's rules.
-uint64_t ReadMagnitude(const char* text, bool& negative, uint64_t limit) {
+// `limit`, with `overflow` set when the digits went beyond it) are returned separately so that
+// each caller applies its own type's rules.
+uint64_t ReadMagnitude(const char* text, bool& negative, bool& overflow, uint64_t limit) {
     while (IsSpace(*text)) {
         ++text;
     }
     negative = false;
+    overflow = false;
     if (*text == '+' || *text == '-') {
         negative = *text == '-';
         ++text;
@@ -60,17 +62,25 @@ uint64_t ReadMagnitude(const char* text, bool& negative, uint64_t limit) {
     uint64_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {
         const unsigned digit = static_cast<unsigned>(*text - '0');
-        value = (value > (limit - digit) / 10) ? limit : value * 10 + digit;
+        if (value > (limit - digit) / 10) {
+            value = limit;
+            overflow = true;
+        } else {
+            value = value * 10 + digit;
+        }
     }
     return value;
 }
 
-// Unsigned 64-bit; a minus sign negates modulo 2^64, as unsigned reading does.
+// Unsigned 64-bit; a minus sign negates modulo 2^64, as unsigned reading does. Only digits
+// beyond 2^64 - 1 give the limit: the largest value itself, negated, is 1.
 uint64_t ReadOffset(const char* text) {
     bool negative = false;
-    const uint64_t value = ReadMagnitude(text, negative, std::numeric_limits<uint64_t>::max());
-    if (value == std::numeric_limits<uint64_t>::max()) {
-        return value;  // out of range in either direction
+    bool overflow = false;
+    const uint64_t value =
+        ReadMagnitude(text, negative, overflow, std::numeric_limits<uint64_t>::max());
+    if (overflow) {
+        return std::numeric_limits<uint64_t>::max();  // out of range in either direction
     }
     return negative ? uint64_t{0} - value : value;
 }
@@ -78,8 +88,9 @@ uint64_t ReadOffset(const char* text) {
 // Signed 32-bit, values beyond the type clamped to its limits.
 int32_t ReadInt32(const char* text) {
     bool negative = false;
+    bool overflow = false;  // the magnitude saturates at 2^31, which already decides the limit
     const uint64_t limit = uint64_t{1} << 31;
-    const uint64_t value = ReadMagnitude(text, negative, limit);
+    const uint64_t value = ReadMagnitude(text, negative, overflow, limit);
     if (negative) {
         return value >= limit ? std::numeric_limits<int32_t>::min()
                               : -static_cast<int32_t>(value);
