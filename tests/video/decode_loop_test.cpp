@@ -255,3 +255,32 @@ TEST(DecodeLoop, OutputBufferGrowsOnlyUpToItsCap) {
 }
 
 }  // namespace
+
+// The picture time rules at their edges: a time equal to the last one is accepted, an earlier
+// one is refused and the call after it goes on with the next picture, and a time equal to the
+// video's end is refused.
+TEST(DecodeLoop, PictureTimesAtTheirEdges) {
+    std::vector<int64_t> times;
+    {
+        OpenClip reference(clip_bytes("video_only.mp4"));
+        while (vnv_next(reference.handle, &reference.frame) == VNV_KIND_VIDEO) {
+            times.push_back(reference.frame.pts_us);
+        }
+    }
+    ASSERT_GE(times.size(), 5u);
+
+    OpenClip clip(clip_bytes("video_only.mp4"));
+    ASSERT_EQ(vnv_next(clip.handle, &clip.frame), VNV_KIND_VIDEO);
+    EXPECT_EQ(clip.frame.pts_us, times[0]);
+    clip.handle->last_video_pts_us = times[1];  // the next picture's time, exactly
+    ASSERT_EQ(vnv_next(clip.handle, &clip.frame), VNV_KIND_VIDEO);
+    EXPECT_EQ(clip.frame.pts_us, times[1]);
+    clip.handle->last_video_pts_us = times[3];  // the next picture lies before it
+    vnv_frame untouched = clip.frame;
+    EXPECT_EQ(vnv_next(clip.handle, &clip.frame), kInvalidData);
+    EXPECT_EQ(std::memcmp(&untouched, &clip.frame, sizeof untouched), 0);
+    ASSERT_EQ(vnv_next(clip.handle, &clip.frame), VNV_KIND_VIDEO);
+    EXPECT_EQ(clip.frame.pts_us, times[3]);
+    clip.handle->info.duration_us = times[4];  // the next picture starts at the end
+    EXPECT_EQ(vnv_next(clip.handle, &clip.frame), kInvalidData);
+}
