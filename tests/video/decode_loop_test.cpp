@@ -284,3 +284,38 @@ TEST(DecodeLoop, PictureTimesAtTheirEdges) {
     clip.handle->info.duration_us = times[4];  // the next picture starts at the end
     EXPECT_EQ(vnv_next(clip.handle, &clip.frame), kInvalidData);
 }
+
+// The running audio position against a frame's own time m, at the 100 ms edge either way. The
+// same clip is decoded the same way each time; the first run learns m of the tenth block (late
+// enough that 100 ms before it is still after the video's start) by leaving the running position
+// unset for it.
+TEST(DecodeLoop, AudioWithinOneHundredMillisecondsOfTheRunningPositionIsAccepted) {
+    // Decodes up to the tenth audio block, with the running position set to offset(m) for it.
+    auto tenth_block = [](int64_t (*place)(int64_t), int64_t m, int32_t* result) {
+        OpenClip clip(clip_bytes("stereo.mp4"));
+        int blocks = 0;
+        for (int i = 0; i < 1000; ++i) {
+            if (blocks == 9) {
+                clip.handle->next_audio_pts_us = place(m);
+            }
+            *result = vnv_next(clip.handle, &clip.frame);
+            if (*result == VNV_KIND_AUDIO && ++blocks == 10) {
+                return clip.frame.pts_us;
+            }
+            if (*result <= 0) {
+                return INT64_MIN;
+            }
+        }
+        return INT64_MIN;
+    };
+    int32_t result = 0;
+    const int64_t m = tenth_block([](int64_t) { return INT64_MIN; }, 0, &result);
+    ASSERT_EQ(result, VNV_KIND_AUDIO);
+    ASSERT_GT(m, 100000);
+    EXPECT_EQ(tenth_block([](int64_t at) { return at + 100000; }, m, &result), m + 100000);
+    EXPECT_EQ(tenth_block([](int64_t at) { return at - 100000; }, m, &result), m - 100000);
+    tenth_block([](int64_t at) { return at + 100001; }, m, &result);
+    EXPECT_EQ(result, kInvalidData);
+    tenth_block([](int64_t at) { return at - 100001; }, m, &result);
+    EXPECT_EQ(result, kInvalidData);
+}
