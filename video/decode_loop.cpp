@@ -1,11 +1,12 @@
 // vnv_next: drives the demuxer and the two decoders just far enough to hand out one RGBA
 // picture or one 31,250 Hz stereo audio block, or the end of the file.
+#include "decode_loop.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "decoder_boundary.h"
-#include "decode_loop.h"
 #include "ffmpeg_compat.h"
 #include "open_steps.h"
 #include "vnv_decoder.h"
@@ -28,8 +29,12 @@ constexpr int kRgbaBytes = 4;
 constexpr int kConvertRowAlignPixels = 16;
 
 // a - b, false when that does not fit in an int64.
-bool checked_sub(int64_t a, int64_t b, int64_t* out) { return !__builtin_sub_overflow(a, b, out); }
-bool checked_add(int64_t a, int64_t b, int64_t* out) { return !__builtin_add_overflow(a, b, out); }
+bool checked_sub(int64_t a, int64_t b, int64_t* out) {
+    return !__builtin_sub_overflow(a, b, out);
+}
+bool checked_add(int64_t a, int64_t b, int64_t* out) {
+    return !__builtin_add_overflow(a, b, out);
+}
 
 // Releases the decoded frame whichever way the picture delivery leaves.
 struct FrameRelease {
@@ -58,27 +63,26 @@ int deliver_picture(vnv_decoder* decoder, vnv_frame* out) {
     const int width = info.width;
     const int height = info.height;
     const int packed_stride = width * kRgbaBytes;
-    const int padded_stride =
-        (width + kConvertRowAlignPixels - 1) / kConvertRowAlignPixels * kConvertRowAlignPixels *
-        kRgbaBytes;
-    if (ensure_out_buffer(decoder, static_cast<uint32_t>(padded_stride) *
-                                       static_cast<uint32_t>(height)) < 0) {
+    const int padded_stride = (width + kConvertRowAlignPixels - 1) / kConvertRowAlignPixels *
+                              kConvertRowAlignPixels * kRgbaBytes;
+    if (ensure_out_buffer(
+            decoder, static_cast<uint32_t>(padded_stride) * static_cast<uint32_t>(height)) < 0) {
         return AVERROR(ENOMEM);
     }
     // YUVJ420P is YUV420P with full range; the scaler is always given the latter so that the
     // range below is the only one in force.
     const bool full_range =
         picture->color_range == AVCOL_RANGE_JPEG || picture->format == AV_PIX_FMT_YUVJ420P;
-    decoder->scaler = sws_getCachedContext(decoder->scaler, width, height, AV_PIX_FMT_YUV420P,
-                                           width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
+    decoder->scaler =
+        sws_getCachedContext(decoder->scaler, width, height, AV_PIX_FMT_YUV420P, width, height,
+                             AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (decoder->scaler == nullptr) {
         return AVERROR(ENOMEM);
     }
     const int* coefficients = sws_getCoefficients(
         picture->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-    sws_setColorspaceDetails(decoder->scaler, coefficients, full_range ? 1 : 0, coefficients, 1,
-                             0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(decoder->scaler, coefficients, full_range ? 1 : 0, coefficients, 1, 0,
+                             1 << 16, 1 << 16);
     uint8_t* const destination[4] = {decoder->out_buffer, nullptr, nullptr, nullptr};
     const int destination_stride[4] = {padded_stride, 0, 0, 0};
     sws_scale(decoder->scaler, picture->data, picture->linesize, 0, height, destination,
@@ -90,8 +94,7 @@ int deliver_picture(vnv_decoder* decoder, vnv_frame* out) {
     }
 
     const int64_t duration = frame_duration(picture);
-    const int64_t duration_us =
-        duration > 0 ? av_rescale_q(duration, time_base, kMicroseconds) : 0;
+    const int64_t duration_us = duration > 0 ? av_rescale_q(duration, time_base, kMicroseconds) : 0;
     if (duration_us == 0) {
         return AVERROR_INVALIDDATA;
     }
@@ -203,10 +206,10 @@ int emit_audio(vnv_decoder* decoder, vnv_frame* out, int flush) {
         decoder->out_capacity = cap_bytes;
     }
     uint8_t* destination[1] = {decoder->out_buffer};
-    const int got =
-        flush ? swr_convert(decoder->resampler, destination, cap, nullptr, 0)
-              : swr_convert(decoder->resampler, destination, cap,
-                            const_cast<const uint8_t**>(frame->extended_data), incoming);
+    const int got = flush
+                        ? swr_convert(decoder->resampler, destination, cap, nullptr, 0)
+                        : swr_convert(decoder->resampler, destination, cap,
+                                      const_cast<const uint8_t**>(frame->extended_data), incoming);
     if (got <= 0) {
         return got;
     }

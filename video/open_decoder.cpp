@@ -44,8 +44,8 @@ const char* apply_stream_rules(vnv_decoder* decoder) {
         const int index = static_cast<int>(i);
         if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             const int channels = par->ch_layout.nb_channels;
-            if (decoder->audio_stream >= 0 || par->codec_id != AV_CODEC_ID_AAC ||
-                !is_aac_lc(par) || channels < 1 || channels > 2) {
+            if (decoder->audio_stream >= 0 || par->codec_id != AV_CODEC_ID_AAC || !is_aac_lc(par) ||
+                channels < 1 || channels > 2) {
                 return kMsgBadAudio;
             }
             decoder->audio_stream = index;
@@ -157,8 +157,8 @@ int scan_video_timing(vnv_decoder* decoder) {
         return AVERROR_INVALIDDATA;
     }
     const int64_t header = decoder->header_duration_us;
-    if (header > 0 && (span > header + kHeaderSpanToleranceUs ||
-                       span < header - kHeaderSpanToleranceUs)) {
+    if (header > 0 &&
+        (span > header + kHeaderSpanToleranceUs || span < header - kHeaderSpanToleranceUs)) {
         return AVERROR_INVALIDDATA;
     }
     if (count * 1000000.0 / static_cast<double>(span) >
@@ -251,9 +251,9 @@ int open_audio(vnv_decoder* decoder) {
     }
     AVChannelLayout stereo{};
     av_channel_layout_from_mask(&stereo, AV_CH_LAYOUT_STEREO);
-    result = swr_alloc_set_opts2(&decoder->resampler, &stereo, AV_SAMPLE_FMT_S16,
-                                 kOutputSampleRate, &audio->ch_layout, audio->sample_fmt,
-                                 audio->sample_rate, 0, nullptr);
+    result =
+        swr_alloc_set_opts2(&decoder->resampler, &stereo, AV_SAMPLE_FMT_S16, kOutputSampleRate,
+                            &audio->ch_layout, audio->sample_fmt, audio->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&stereo);
     if (result < 0) {
         return result;
@@ -286,7 +286,9 @@ int64_t avio_seek_cb(void* opaque, int64_t offset, int whence) {
     return decoder->io.seek(decoder->io.user, offset, whence);
 }
 
-int interrupt_cb(void* opaque) { return must_stop(static_cast<const vnv_decoder*>(opaque)) ? 1 : 0; }
+int interrupt_cb(void* opaque) {
+    return must_stop(static_cast<const vnv_decoder*>(opaque)) ? 1 : 0;
+}
 
 int open_codec(vnv_decoder* decoder, int stream_index, AVCodecContext** destination) {
     const AVStream* stream = decoder->format_ctx->streams[stream_index];
@@ -332,8 +334,8 @@ int open_decoder(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder** out, 
     decoder->format_ctx = avformat_alloc_context();
     uint8_t* io_buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
     if (decoder->format_ctx != nullptr && io_buffer != nullptr) {
-        decoder->avio_ctx = avio_alloc_context(io_buffer, kIoBufferBytes, 0, decoder,
-                                               avio_read_cb, nullptr, avio_seek_cb);
+        decoder->avio_ctx = avio_alloc_context(io_buffer, kIoBufferBytes, 0, decoder, avio_read_cb,
+                                               nullptr, avio_seek_cb);
     }
     if (decoder->avio_ctx == nullptr) {
         av_free(io_buffer);
@@ -351,16 +353,16 @@ int open_decoder(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder** out, 
     format->max_analyze_duration = kMaxAnalyzeDurationUs;
 
     // A failed open frees the context and nulls the pointer, as vnv_close expects.
-    if (avformat_open_input(&decoder->format_ctx, nullptr, av_find_input_format("mov"),
-                            nullptr) < 0) {
+    if (avformat_open_input(&decoder->format_ctx, nullptr, av_find_input_format("mov"), nullptr) <
+        0) {
         return fail_opening(decoder, message, message_size, kMsgDemuxerFailed);
     }
 
     if (const char* broken_rule = apply_stream_rules(decoder)) {
         return fail_opening(decoder, message, message_size, broken_rule);
     }
-    const AVRational rate = av_guess_frame_rate(decoder->format_ctx,
-                                                video_stream_of(decoder), nullptr);
+    const AVRational rate =
+        av_guess_frame_rate(decoder->format_ctx, video_stream_of(decoder), nullptr);
     if (!video_within_limits(decoder, rate)) {
         return fail_opening(decoder, message, message_size, kMsgVideoLimits);
     }

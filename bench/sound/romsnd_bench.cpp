@@ -115,10 +115,9 @@ void BM_RomsndProcess(benchmark::State& state) {
     }
     const std::string program = ROMSND_PATH;
     const std::string frames = std::to_string(kFrames);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()),
-                               const_cast<char*>(path.c_str()), const_cast<char*>("0"),
-                               const_cast<char*>(frames.c_str()), const_cast<char*>("0"),
-                               nullptr};
+    std::vector<char*> argv = {
+        const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), const_cast<char*>("0"),
+        const_cast<char*>(frames.c_str()),  const_cast<char*>("0"),          nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -4,7 +4,6 @@
 //
 // The clips are made with the ffmpeg tool on first use, in the system's temporary folder.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -28,21 +27,19 @@ struct ClipRecipe {
     const char* ffmpeg_inputs_and_codecs;
 };
 
-const ClipRecipe kHd1080 = {
-    "hd1080p25_stereo_4s.mp4",
-    "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=4 "
-    "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 -ac 2 "
-    "-c:v libx264 -preset veryfast -c:a aac"};
+const ClipRecipe kHd1080 = {"hd1080p25_stereo_4s.mp4",
+                            "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=4 "
+                            "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 -ac 2 "
+                            "-c:v libx264 -preset veryfast -c:a aac"};
 const ClipRecipe kHd1080Long = {
     "hd1080p25_stereo_12s.mp4",
     "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=12 "
     "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=12 -ac 2 "
     "-c:v libx264 -preset ultrafast -c:a aac"};
-const ClipRecipe kSmall = {
-    "small_stereo_1s.mp4",
-    "-f lavfi -i testsrc2=size=160x90:rate=25:duration=1 "
-    "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 "
-    "-c:v libx264 -preset veryfast -c:a aac"};
+const ClipRecipe kSmall = {"small_stereo_1s.mp4",
+                           "-f lavfi -i testsrc2=size=160x90:rate=25:duration=1 "
+                           "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 "
+                           "-c:v libx264 -preset veryfast -c:a aac"};
 
 // The clip's path, made first when it is missing (written aside, then renamed into place).
 std::string clip_path(const ClipRecipe& recipe) {
@@ -52,8 +49,7 @@ std::string clip_path(const ClipRecipe& recipe) {
     if (!fs::exists(file)) {
         const fs::path partial = dir / (std::string("partial_") + recipe.name);
         const std::string command = std::string("ffmpeg -nostdin -loglevel error -y ") +
-                                    recipe.ffmpeg_inputs_and_codecs + " '" + partial.string() +
-                                    "'";
+                                    recipe.ffmpeg_inputs_and_codecs + " '" + partial.string() + "'";
         if (std::system(command.c_str()) != 0) {
             return "";
         }
@@ -181,8 +177,9 @@ void BM_ToolDecode1080p(benchmark::State& state) {
         }
     }
     // The tool's own processor time, comparable with the library's CPU column under load.
-    state.counters["tool_cpu_ms"] = benchmark::Counter(
-        (cpu_seconds(RUSAGE_CHILDREN) - cpu_before) * 1000.0 / static_cast<double>(state.iterations()));
+    state.counters["tool_cpu_ms"] =
+        benchmark::Counter((cpu_seconds(RUSAGE_CHILDREN) - cpu_before) * 1000.0 /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ToolDecode1080p)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,7 +13,9 @@ constexpr int32_t kHardwareTypeByOS[6] = {0, 1, 2, 2, 2, 3};
 
 }  // namespace
 
-DCSDecoder* NativeDecoderFactory(DCSDecoder::Host* host) { return new DCSDecoderNative(host); }
+DCSDecoder* NativeDecoderFactory(DCSDecoder::Host* host) {
+    return new DCSDecoderNative(host);
+}
 
 // Enters the engine into the decoder registry before main runs. It lives in the engine's own
 // translation unit, which every program that uses the engine links.
@@ -24,7 +26,9 @@ DCSDecoderNative::DCSDecoderNative(Host* host) : DCSDecoder(host) {}
 
 DCSDecoderNative::~DCSDecoderNative() = default;
 
-const char* DCSDecoderNative::Description() { return "Universal native decoder"; }
+const char* DCSDecoderNative::Description() {
+    return "Universal native decoder";
+}
 
 void DCSDecoderNative::SetOSVersion(int index) {
     osVersionIndex = index;

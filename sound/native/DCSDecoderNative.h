@@ -38,10 +38,10 @@ struct ChannelState {
     int32_t bitCount = 0;
     uint8_t header[16] = {};  // copy of the stream header, zero-filled after a 1-byte header
     uint16_t bandState[16] = {};
-    uint16_t framesLeft = 0;  // frames left in the current pass
-    uint16_t frameCount = 0;  // frames in one pass
-    uint16_t passesLeft = 0;  // 0 = without end
-    int32_t ownerTrack = -1;  // track that started the stream; -1 none
+    uint16_t framesLeft = 0;      // frames left in the current pass
+    uint16_t frameCount = 0;      // frames in one pass
+    uint16_t passesLeft = 0;      // 0 = without end
+    int32_t ownerTrack = -1;      // track that started the stream; -1 none
     LevelContribution levels[8];  // entry t: track t's share
     uint8_t fullLevel = 0;        // ignore master gain and host mixing level
     uint16_t frameGain = 0x7FFF;  // gain applied to this frame's coefficients

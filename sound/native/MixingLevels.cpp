@@ -24,7 +24,8 @@ void DCSDecoderNative::UpdateMixingLevels() {
             } else if (level.stepsLeft > 1) {
                 --level.stepsLeft;
                 const int64_t next = int64_t{level.value} + level.step;
-                level.value = static_cast<int32_t>(std::clamp<int64_t>(next, -kLevelLimit, kLevelLimit));
+                level.value =
+                    static_cast<int32_t>(std::clamp<int64_t>(next, -kLevelLimit, kLevelLimit));
             }
         }
     }

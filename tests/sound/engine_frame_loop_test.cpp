@@ -338,10 +338,10 @@ TEST_F(EngineQueueTest, TypeZeroWithdrawsAParkedTrack) {
 }
 
 TEST_F(EngineQueueTest, UnusableCommandsAreDropped) {
-    PutHeader(0, 0x200, 2, 9, 0x1111);      // channel byte above 7
-    PutEntry(1, 0xFF0000);                 // empty index entry
-    PutEntry(2, 0x100000);                 // header past the image
-    PutEntry(3, kRomSize - 1);             // header cut off by the chip's end
+    PutHeader(0, 0x200, 2, 9, 0x1111);  // channel byte above 7
+    PutEntry(1, 0xFF0000);              // empty index entry
+    PutEntry(2, 0x100000);              // header past the image
+    PutEntry(3, kRomSize - 1);          // header cut off by the chip's end
     rom[kRomSize - 1] = 2;
     engine.commandQueue = {0, 1, 2, 3, 8, 0xFFFF};  // 8 and up lie beyond the track count
     Render(1);

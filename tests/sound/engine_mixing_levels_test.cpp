@@ -23,11 +23,11 @@ protected:
 TEST_F(MixingTest, LevelToGainTables) {
     const struct {
         int level;
-        uint16_t fullLevelGain;  // base 0x7F80
-        uint16_t versionTwoGain; // base 0x7FFF
+        uint16_t fullLevelGain;   // base 0x7F80
+        uint16_t versionTwoGain;  // base 0x7FFF
     } cases[] = {
-        {0, 64, 64},          {1, 66, 0},          {64, 366, 0},         {127, 2028, 0},
-        {128, 2084, 2092},    {200, 14694, 0},     {254, 63534, 0},      {255, 65280, 65534},
+        {0, 64, 64},       {1, 66, 0},      {64, 366, 0},    {127, 2028, 0},
+        {128, 2084, 2092}, {200, 14694, 0}, {254, 63534, 0}, {255, 65280, 65534},
     };
     for (const auto& c : cases) {
         engine.osVersionIndex = 5;
@@ -54,9 +54,9 @@ TEST_F(MixingTest, ContributionSumsAreClampedAndShiftedArithmetically) {
         int32_t b;
         int level;
     } cases[] = {
-        {0, 0, 128},        {-1, 0, 127},         {64, 0, 129},      {8191, 0, 255},
-        {8191, 1, 255},     {8191, 8191, 255},    {-8191, 0, 0},     {-8191, -8191, 0},
-        {-64, 0, 127},      {-65, 0, 126},        {8000, -8000, 128},
+        {0, 0, 128},    {-1, 0, 127},      {64, 0, 129},       {8191, 0, 255},
+        {8191, 1, 255}, {8191, 8191, 255}, {-8191, 0, 0},      {-8191, -8191, 0},
+        {-64, 0, 127},  {-65, 0, 126},     {8000, -8000, 128},
     };
     for (const auto& c : cases) {
         engine.channels[0].fullLevel = 1;
@@ -128,9 +128,9 @@ TEST_F(MixingTest, TimersFireEveryPeriodInChannelOrder) {
     for (int i = 0; i < 3; ++i) {
         engine.UpdateMixingLevels();
     }
-    const std::vector<TestHost::Event> expected = {
-        TestHost::Receive(0x11), TestHost::Receive(0x11), TestHost::Receive(0x11),
-        TestHost::Receive(0x55)};
+    const std::vector<TestHost::Event> expected = {TestHost::Receive(0x11), TestHost::Receive(0x11),
+                                                   TestHost::Receive(0x11),
+                                                   TestHost::Receive(0x55)};
     EXPECT_EQ(host.events, expected);
     EXPECT_EQ(engine.channels[5].timerCountdown, 3);
     EXPECT_EQ(engine.channels[2].timerCountdown, 1);  // off: not counted

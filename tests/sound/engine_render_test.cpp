@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -48,9 +48,9 @@ TEST(EngineRenderTest, DcStreamFollowsTheGainsFrameByFrame) {
         int16_t first;
         int16_t later;
     } cases[] = {
-        {0, -49, -4},    // 3276600 / 65536 -> 49; 1667100 / 65536 -> 25, -25 >> 3 = -4
-        {127, -49, -99}, // 6527700 / 65536 -> 99
-        {-128, -49, -1}, // 1638400 / 65536 -> 25, -25 >> 8 = -1
+        {0, -49, -4},     // 3276600 / 65536 -> 49; 1667100 / 65536 -> 25, -25 >> 3 = -4
+        {127, -49, -99},  // 6527700 / 65536 -> 99
+        {-128, -49, -1},  // 1638400 / 65536 -> 25, -25 >> 8 = -1
     };
     for (const auto& c : cases) {
         const std::vector<int16_t> out = RenderLikeRomsnd(DcStream94x(5, 100), 5, c.level);

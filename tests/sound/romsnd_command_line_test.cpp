@@ -63,8 +63,8 @@ TEST_F(RomsndTest, RejectedInputGivesThreeAndNoOutput) {
         {dir + "no_such_file_for_romsnd", "0", "1", "0"},
         {dir, "0", "1", "0"},  // a directory can be opened but not read
         {tiny, "0", "1", "0"},
-        {file, "47", "1", "0"},                      // 17 bytes after the offset
-        {file, "-5", "1", "0"},                      // negated modulo 2^64: huge
+        {file, "47", "1", "0"},  // 17 bytes after the offset
+        {file, "-5", "1", "0"},  // negated modulo 2^64: huge
         {file, "18446744073709551615", "1", "0"},
         {file, "99999999999999999999999", "1", "0"},
         {file, "0", "0", "0"},
@@ -99,8 +99,8 @@ TEST_F(RomsndTest, AcceptedInputWritesExactlyTheFramesAsked) {
         {{file, "46", "2", "0"}, 960},
         {{file, "0", "1", "-128"}, 480},
         {{file, "0", "1", "127"}, 480},
-        {{file, "0", "1", "loud"}, 480},       // no digits reads as 0
-        {{file, " +3", " 2frames", "\t-7"}, 960},  // lenient numbers
+        {{file, "0", "1", "loud"}, 480},                   // no digits reads as 0
+        {{file, " +3", " 2frames", "\t-7"}, 960},          // lenient numbers
         {{file, "-18446744073709551615", "1", "0"}, 480},  // 2^64 - 1 fits; negated it is 1
         {{file, "0", "10000", "0"}, 4800000},
         {{"--playlist", three, "0", "1"}, 480},
@@ -134,11 +134,12 @@ TEST_F(RomsndTest, FileFromAPipeReadsLikeARegularFile) {
     EXPECT_NE(direct.output, std::string(direct.output.size(), '\0'));
     const std::string piped = ::testing::TempDir() + "romsnd_piped_" + std::to_string(::getpid());
     files_.push_back(piped);
-    ASSERT_EQ(RunShell("cat '" + file + "' | '" + kRomsnd + "' /dev/stdin " + offset +
-                       " 40 0 > '" + piped + "'"),
+    ASSERT_EQ(RunShell("cat '" + file + "' | '" + kRomsnd + "' /dev/stdin " + offset + " 40 0 > '" +
+                       piped + "'"),
               0);
     std::ifstream in(piped, std::ios::binary);
-    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string output((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     EXPECT_EQ(output, direct.output);
 }
 

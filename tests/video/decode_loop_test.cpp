@@ -1,4 +1,6 @@
 // vnv_next's arguments, its end and error sequences, cancellation and the output buffer.
+#include "decode_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "decode_loop.h"
 #include "support/clips.h"
 #include "support/memory_io.h"
 #include "support/mp4_edit.h"
@@ -207,12 +208,13 @@ TEST(DecodeLoop, DamagedSamplesGetAnswersNotCrashes) {
         size_t from;   // from this offset into the samples
         uint8_t mask;
     };
-    const Damage damages[] = {{97, 0, 0x5A}, {13, 0, 0xFF}, {1, mdat.size / 2, 0xFF},
-                              {3, 200, 0x80}};
+    const Damage damages[] = {
+        {97, 0, 0x5A}, {13, 0, 0xFF}, {1, mdat.size / 2, 0xFF}, {3, 200, 0x80}};
     int opened = 0;
     for (const Damage& damage : damages) {
         std::vector<uint8_t> file = original;
-        for (size_t i = mdat.payload + damage.from; i < mdat.offset + mdat.size; i += damage.every) {
+        for (size_t i = mdat.payload + damage.from; i < mdat.offset + mdat.size;
+             i += damage.every) {
             file[i] ^= damage.mask;
         }
         MemoryFile memory(file);

@@ -20,10 +20,12 @@ struct ClipCase {
 
 // Odd widths, both colour matrices and ranges, mono, 8 and 96 kHz, 1080p and high rates.
 const ClipCase kClips[] = {
-    {"stereo", 320, 240, true},    {"mono", 320, 240, true},       {"audio_8k", 176, 144, true},
-    {"audio_96k", 176, 144, true}, {"bt709", 320, 180, false},     {"full_range", 320, 180, false},
-    {"w854", 854, 480, false},     {"w322", 322, 182, true},       {"hd1080", 1920, 1080, false},
-    {"fps60", 160, 90, false},     {"fps5994", 160, 90, false},    {"three_frames", 160, 90, false},
+    {"stereo", 320, 240, true},     {"mono", 320, 240, true},
+    {"audio_8k", 176, 144, true},   {"audio_96k", 176, 144, true},
+    {"bt709", 320, 180, false},     {"full_range", 320, 180, false},
+    {"w854", 854, 480, false},      {"w322", 322, 182, true},
+    {"hd1080", 1920, 1080, false},  {"fps60", 160, 90, false},
+    {"fps5994", 160, 90, false},    {"three_frames", 160, 90, false},
     {"video_only", 160, 90, false}, {"audio_early", 160, 90, true},
 };
 

@@ -37,26 +37,25 @@ struct RefusedClip {
 };
 
 const RefusedClip kRefusedClips[] = {
-    {"audio_only.mp4", kBadHeaders},         // no video track in the headers
-    {"two_video.mp4", kBadHeaders},          // two of them
-    {"mpeg4.mp4", kNeedH264},                // video that is not H.264
+    {"audio_only.mp4", kBadHeaders},            // no video track in the headers
+    {"two_video.mp4", kBadHeaders},             // two of them
+    {"mpeg4.mp4", kNeedH264},                   // video that is not H.264
     {"subtitle_first.mp4", kUnsupportedTrack},  // a subtitle track before a valid video track
-    {"six_channels.mp4", kBadAudio},         // AAC-LC, but 5.1
-    {"aac_main.mp4", kBadAudio},             // AAC Main
-    {"two_audio.mp4", kBadAudio},            // a second audio track (before a valid video)
-    {"pq.mp4", kVideoLimits},                // PQ transfer in the 'colr' box
-    {"hlg.mp4", kVideoLimits},               // HLG transfer in the 'colr' box
-    {"bt2020.mp4", kVideoLimits},            // BT.2020 colours in the 'colr' box
-    {"pq_stream_only.mp4", kUnverified},     // PQ only in the stream: the first picture shows it
-    {"ten_bit.mp4", kUnverified},            // 10-bit pictures
-    {"yuv444.mp4", kUnverified},             // 4:4:4 pictures
-    {"short.mp4", kUnverified},              // a video span below one second
+    {"six_channels.mp4", kBadAudio},            // AAC-LC, but 5.1
+    {"aac_main.mp4", kBadAudio},                // AAC Main
+    {"two_audio.mp4", kBadAudio},               // a second audio track (before a valid video)
+    {"pq.mp4", kVideoLimits},                   // PQ transfer in the 'colr' box
+    {"hlg.mp4", kVideoLimits},                  // HLG transfer in the 'colr' box
+    {"bt2020.mp4", kVideoLimits},               // BT.2020 colours in the 'colr' box
+    {"pq_stream_only.mp4", kUnverified},        // PQ only in the stream: the first picture shows it
+    {"ten_bit.mp4", kUnverified},               // 10-bit pictures
+    {"yuv444.mp4", kUnverified},                // 4:4:4 pictures
+    {"short.mp4", kUnverified},                 // a video span below one second
 };
 
 TEST(OpenValidation, EachRefusedClipGetsTheMessageOfItsCause) {
     for (const RefusedClip& clip : kRefusedClips) {
-        EXPECT_EQ(open_message(clip_bytes(clip.file), valid_bounds()), clip.message)
-            << clip.file;
+        EXPECT_EQ(open_message(clip_bytes(clip.file), valid_bounds()), clip.message) << clip.file;
     }
 }
 
@@ -94,9 +93,9 @@ TEST(OpenValidation, NoVideoStreamForTheDemuxer) {
     EXPECT_EQ(open_message(file, valid_bounds()), kNoVideo);
 }
 
-// A movie header and a video 'trak' with no 'moov' around them passes the header walk, which counts tracks at any
-// depth, but the demuxer finds no movie. Closing after the failed demuxer open must free the
-// caller-side I/O context exactly once (the sanitizer build checks that).
+// A movie header and a video 'trak' with no 'moov' around them passes the header walk, which counts
+// tracks at any depth, but the demuxer finds no movie. Closing after the failed demuxer open must
+// free the caller-side I/O context exactly once (the sanitizer build checks that).
 TEST(OpenValidation, DemuxerThatCannotOpenTheFile) {
     const std::vector<uint8_t> video = clip_bytes("video_only.mp4");
     std::vector<uint8_t> file = mp4edit::extract(video, mp4edit::find(video, "ftyp"));

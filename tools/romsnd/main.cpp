@@ -92,8 +92,7 @@ int32_t ReadInt32(const char* text) {
     const uint64_t limit = uint64_t{1} << 31;
     const uint64_t value = ReadMagnitude(text, negative, overflow, limit);
     if (negative) {
-        return value >= limit ? std::numeric_limits<int32_t>::min()
-                              : -static_cast<int32_t>(value);
+        return value >= limit ? std::numeric_limits<int32_t>::min() : -static_cast<int32_t>(value);
     }
     return value >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(value);
 }

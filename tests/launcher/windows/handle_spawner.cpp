@@ -20,8 +20,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     wchar_t value[32];
-    swprintf(value, 32, L"%llx", static_cast<unsigned long long>(
-                                     reinterpret_cast<std::uintptr_t>(writeEnd)));
+    swprintf(value, 32, L"%llx",
+             static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(writeEnd)));
     SetEnvironmentVariableW(L"VORNIK_TEST_HANDLE", value);
 
     std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"";

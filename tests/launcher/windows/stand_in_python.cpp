@@ -34,9 +34,8 @@ int main() {
     std::string record;
     const std::wstring handleText = Variable(L"VORNIK_TEST_HANDLE", &present);
     if (present) {
-        const HANDLE handle =
-            reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(wcstoull(handleText.c_str(),
-                                                                          nullptr, 16)));
+        const HANDLE handle = reinterpret_cast<HANDLE>(
+            static_cast<std::uintptr_t>(wcstoull(handleText.c_str(), nullptr, 16)));
         DWORD written = 0;
         const bool wrote = WriteFile(handle, "x", 1, &written, nullptr) && written == 1;
         record += std::string("handle-write=") + (wrote ? "ok" : "failed") + "\n";

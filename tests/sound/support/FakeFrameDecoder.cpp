@@ -27,6 +27,5 @@ void FakeFrameDecoder::DecodeFrame(ChannelState& channel, int16_t* accumulator) 
 
 void FakeFrameDecoder::InverseTransform(int shift) {
     shifts.push_back(shift);
-    std::fill(std::begin(owner->outputFrame), std::end(owner->outputFrame),
-              owner->accumulator[0]);
+    std::fill(std::begin(owner->outputFrame), std::end(owner->outputFrame), owner->accumulator[0]);
 }
