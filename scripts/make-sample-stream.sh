@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Writes a small compressed sound stream for romsnd to render: a major triad (frequency bins
-# 4, 5 and 6 of the 94x format, about 488, 610 and 732 Hz at 31,250 samples per second) that
-# fades in and out. Usage: make-sample-stream.sh OUT [FRAMES]   (FRAMES 40 to 10000, default 400)
+# Writes a small compressed sound stream for romsnd to render: a chord of three tones (rendered
+# at about 390, 650 and 780 Hz at 31,250 samples per second) that fades in and out.
+# Usage: make-sample-stream.sh OUT [FRAMES]   (FRAMES 40 to 10000, default 400)
 #
 # Layout: big-endian frame count, 16 header bytes, then the frames as one bit string. Header:
 # band 0 at scale index 0, band 1 at scale index 32 (scale 256), band 2 ends the band list.

@@ -8,7 +8,7 @@ bash scripts/build.sh build/main -DCMAKE_BUILD_TYPE=Release -DVORNIK_TESTS=OFF
 echo "Built programs and libraries:"
 find build/main -maxdepth 3 -type f \( -perm -u+x -o -name '*.so' \) ! -path '*/CMakeFiles/*' | sort
 
-# The main job: romsnd renders a sample stream (a fading major triad written by
+# The main job: romsnd renders a sample stream (a fading three-tone chord written by
 # make-sample-stream.sh) to raw samples.
 sample=build/main/sample-chord.dcs
 rendered=build/main/sample-chord.raw
