@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "native/DCSDecoderNative.h"
+#include "support/RomsndBoot.h"
 #include "support/TestHost.h"
 
 // An engine set up the way romsnd sets it up: version index 5, volume 255, the image followed
@@ -14,12 +15,7 @@ class RomsndLikeEngine {
 public:
     explicit RomsndLikeEngine(std::vector<uint8_t> bytes) : image(std::move(bytes)) {
         image.resize(image.size() + 0x10000, 0);
-        engine.SetOSVersion(5);
-        engine.masterVolume = 255;
-        engine.SoftBoot();
-        engine.chips[0].data = image.data();
-        engine.chips[0].size = image.size();
-        engine.chips[0].mask = 0x1FFFFF;
+        BootAsRomsnd(engine, image);
     }
 
     ROMPointer At(uint64_t offset) const { return ROMPointer{0, image.data() + offset}; }
