@@ -67,9 +67,8 @@ bool WalkDuration(const DCSDecoder& decoder, ROMReader program, int32_t& duratio
         }
         if (opcode == kPlay) {
             levels.back().pending = 0;
-            if (event[7] == 0) {
-                const uint32_t address =
-                    (uint32_t{event[4]} << 16) | (uint32_t{event[5]} << 8) | event[6];
+            uint32_t address = 0;
+            if (event[7] == 0 && program.ReadU24(4, address)) {
                 uint16_t frames = 0;  // a count that can't be read counts as 0
                 ROMReader(decoder.chips, decoder.DecodeAddress(address)).ReadU16(0, frames);
                 levels.back().pending = frames;
