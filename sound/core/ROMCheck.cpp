@@ -62,16 +62,14 @@ constexpr CodeWindow kProbeWindow = {0, 6144};
 bool SearchWindow(const ROMChip& u2, const char* pattern, CodeWindow window,
                   DCSDecoder::OpcodeCaptures* captures) {
     const ROMReader image(u2.data, u2.size);
-    const uint64_t wordsInImage =
-        image.Remaining() > window.byteOffset ? (image.Remaining() - window.byteOffset) / 4 : 0;
-    const size_t count =
-        wordsInImage < window.words ? static_cast<size_t>(wordsInImage) : window.words;
-    const auto wordAt = [&image, &window](int i) {
-        uint32_t word = 0;
-        image.ReadU24(window.byteOffset + static_cast<uint64_t>(i) * 4, word);
-        return word;
-    };
-    return DCSDecoder::MatchOpcodePattern(pattern, wordAt, count, 0, captures) >= 0;
+    const uint64_t windowBytes = static_cast<uint64_t>(window.words) * 4;
+    const uint64_t rest =
+        image.Remaining() > window.byteOffset ? image.Remaining() - window.byteOffset : 0;
+    // Null (nothing searched) when the window starts past the image.
+    const uint8_t* start = image.Bytes(window.byteOffset, 0);
+    return DCSDecoder::SearchForOpcodes(
+               pattern, start, static_cast<size_t>(rest < windowBytes ? rest : windowBytes), 0,
+               captures) >= 0;
 }
 
 // Scans the chip table at one place. Returns 0 when its first entry is not valid (the table is
