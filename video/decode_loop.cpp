@@ -196,14 +196,8 @@ int emit_audio(vnv_decoder* decoder, vnv_frame* out, int flush) {
         return 0;
     }
     const int cap = due < kMaxBlockSamples ? static_cast<int>(due) : kMaxBlockSamples;
-    const uint32_t cap_bytes = static_cast<uint32_t>(cap) * kStereoSampleBytes;
-    if (decoder->out_capacity < cap_bytes) {
-        void* grown = av_realloc(decoder->out_buffer, cap_bytes);
-        if (grown == nullptr) {
-            return AVERROR(ENOMEM);
-        }
-        decoder->out_buffer = static_cast<uint8_t*>(grown);
-        decoder->out_capacity = cap_bytes;
+    if (ensure_out_buffer(decoder, static_cast<uint32_t>(cap) * kStereoSampleBytes) < 0) {
+        return AVERROR(ENOMEM);
     }
     uint8_t* destination[1] = {decoder->out_buffer};
     const int got = flush
