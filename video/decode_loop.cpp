@@ -12,10 +12,6 @@
 #include "vnv_decoder.h"
 #include "vornik_video.h"
 
-extern "C" {
-#include <libavutil/opt.h>
-}
-
 namespace {
 
 constexpr int64_t kOutputSampleUs = 32;  // 1,000,000 / 31,250, exactly
@@ -112,19 +108,10 @@ int deliver_picture(vnv_decoder* decoder, vnv_frame* out) {
 
 // The audio frame must match what the resampler was set up for: it reads as many planes and
 // samples as it was told, so a frame whose layout changed mid-stream would be read past its end.
-bool frame_matches_resampler(const AVFrame* frame, SwrContext* resampler) {
-    int64_t rate = 0;
-    int64_t format = 0;
-    AVChannelLayout layout{};
-    if (av_opt_get_int(resampler, "in_sample_rate", 0, &rate) < 0 ||
-        av_opt_get_int(resampler, "in_sample_fmt", 0, &format) < 0 ||
-        av_opt_get_chlayout(resampler, "in_chlayout", 0, &layout) < 0) {
-        return false;
-    }
-    const bool same = frame->sample_rate == rate && frame->format == format &&
-                      frame->ch_layout.nb_channels == layout.nb_channels;
-    av_channel_layout_uninit(&layout);
-    return same;
+bool frame_matches_resampler(const AVFrame* frame, const vnv_decoder* decoder) {
+    return frame->sample_rate == decoder->resampler_in_rate &&
+           frame->format == decoder->resampler_in_format &&
+           frame->ch_layout.nb_channels == decoder->resampler_in_channels;
 }
 
 // The block's time for a decoded frame: its own time, less the samples that the resampler
@@ -187,7 +174,7 @@ int emit_audio(vnv_decoder* decoder, vnv_frame* out, int flush) {
     if (audio->profile != AV_PROFILE_AAC_LOW) {
         return AVERROR_INVALIDDATA;
     }
-    if (!flush && !frame_matches_resampler(frame, decoder->resampler)) {
+    if (!flush && !frame_matches_resampler(frame, decoder)) {
         return AVERROR_INVALIDDATA;
     }
     const int incoming = flush ? 0 : frame->nb_samples;

@@ -258,6 +258,9 @@ int open_audio(vnv_decoder* decoder) {
     if (result < 0) {
         return result;
     }
+    decoder->resampler_in_rate = audio->sample_rate;
+    decoder->resampler_in_format = audio->sample_fmt;
+    decoder->resampler_in_channels = channels;
     return swr_init(decoder->resampler);
 }
 

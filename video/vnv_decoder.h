@@ -42,6 +42,11 @@ struct vnv_decoder {
     uint8_t* out_buffer;          // the one output buffer, shared by pictures and audio
     uint32_t out_capacity;        // bytes in out_buffer
 
+    // What the resampler was set up to read; every audio frame is checked against these.
+    int32_t resampler_in_rate;
+    int32_t resampler_in_format;
+    int32_t resampler_in_channels;
+
     int32_t video_stream;    // -1 until found
     int32_t audio_stream;    // -1 when there is none
     int32_t input_ended;     // the demuxer reported the end of the file
