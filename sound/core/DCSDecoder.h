@@ -140,6 +140,9 @@ public:
     // --- Track index and track programs ---
 
     bool GetTrackInfo(uint16_t track, TrackInfo& info) const;
+    // The 24-bit address in track `track`'s index entry. False when the track is not in the
+    // index, its entry does not lie wholly inside U2 (where the index is) or is empty (0xFF).
+    bool ReadTrackIndexEntry(uint16_t track, uint32_t& address) const;
     std::vector<OpInfo> DescribeTrackProgram(int track) const;
     std::string ExplainTrackProgram(int track, const char* prefix) const;
     static std::string Format(const char* format, ...) DCS_PRINTF_FORMAT(1, 2);

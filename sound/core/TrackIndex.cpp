@@ -97,6 +97,16 @@ bool WalkDuration(const DCSDecoder& decoder, ROMReader program, int32_t& duratio
 
 }  // namespace
 
+bool DCSDecoder::ReadTrackIndexEntry(uint16_t track, uint32_t& address) const {
+    if (track >= trackCount) {
+        return false;
+    }
+    const ROMReader index(chips[0].data, chips[0].size, trackIndex);
+    uint8_t first = 0;
+    return index.ReadU8(3 * uint64_t{track}, first) && first != 0xFF &&
+           index.ReadU24(3 * uint64_t{track}, address);
+}
+
 bool DCSDecoder::GetTrackInfo(uint16_t track, TrackInfo& info) const {
     info.address = 0;
     info.channel = 0;
@@ -104,15 +114,8 @@ bool DCSDecoder::GetTrackInfo(uint16_t track, TrackInfo& info) const {
     info.duration = 0;
     info.forever = false;
 
-    if (track >= trackCount) {
-        return false;
-    }
-    // The index lies in U2; an entry that does not fit there names no track.
-    const ROMReader index(chips[0].data, chips[0].size, trackIndex);
-    uint8_t first = 0;
     uint32_t address = 0;
-    if (!index.ReadU8(3 * uint64_t{track}, first) || first == 0xFF ||
-        !index.ReadU24(3 * uint64_t{track}, address)) {
+    if (!ReadTrackIndexEntry(track, address)) {
         return false;
     }
     ROMReader header(chips, DecodeAddress(address));

@@ -114,22 +114,10 @@ void DCSDecoderNative::StartQueuedTracks() {
     while (!commandQueue.empty()) {
         const uint16_t track = commandQueue.front();
         commandQueue.pop_front();
-        if (track >= trackCount || trackIndex == nullptr) {
+        uint32_t address = 0;
+        if (!ReadTrackIndexEntry(track, address)) {
             continue;
         }
-        // The index lies inside one of the chips; an entry that doesn't fit there is dropped.
-        const uint8_t* entry = nullptr;
-        for (const ROMChip& chip : chips) {
-            ROMReader index(chip.data, chip.size, trackIndex);
-            if (index.Valid()) {
-                entry = index.Bytes(3 * uint64_t{track}, 3);
-                break;
-            }
-        }
-        if (entry == nullptr || entry[0] == 0xFF) {
-            continue;
-        }
-        const uint32_t address = (uint32_t{entry[0]} << 16) | (uint32_t{entry[1]} << 8) | entry[2];
         const ROMPointer p = DecodeAddress(address);
         const ROMReader header = ReaderAt(p);
         uint8_t type = 0;
