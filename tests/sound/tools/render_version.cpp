@@ -19,12 +19,10 @@
 #include <csignal>
 #endif
 
-#include "native/DCSDecoderNative.h"
+#include "RenderSetup.h"
 
 namespace {
 
-constexpr size_t kImagePadding = 0x10000;
-constexpr uint32_t kImageAddressMask = 0x1FFFFF;
 constexpr int kSamplesPerFrame = 240;
 constexpr long long kMaxFrames = 10000;
 
@@ -76,17 +74,10 @@ int main(int argc, char** argv) {
     if (size < needed || at > size - needed) {
         return 3;
     }
-    image.resize(image.size() + kImagePadding, 0);
-
     DCSDecoder::MinHost host;
-    DCSDecoderNative decoder(&host);
-    decoder.SetOSVersion(static_cast<int>(version));
-    decoder.masterVolume = 255;
-    decoder.SoftBoot();
-    decoder.chips[0].data = image.data();
-    decoder.chips[0].size = image.size();
-    decoder.chips[0].mask = kImageAddressMask;
-    decoder.StartStream(0, ROMPointer{0, image.data() + at}, static_cast<int>(level));
+    BankDecoder decoder(&host);
+    romsnd::StartRender(decoder, image, false, at, static_cast<int32_t>(level),
+                        static_cast<int>(version));
 
     std::vector<char> bytes(2 * kSamplesPerFrame);
     try {
