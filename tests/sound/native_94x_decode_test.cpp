@@ -11,6 +11,7 @@
 #include "native/FrameDecoder94x.h"
 #include "native/FrameElements.h"
 #include "native/Tables94x.h"
+#include "support/ByteAtATimeReader.h"
 #include "support/StreamWriter94x.h"
 
 using namespace testsupport;
@@ -339,38 +340,9 @@ TEST(Decode94x, EveryCodedBitCountRoundTrips) {
     EXPECT_EQ(acc[7], WithFullGain(-32));
 }
 
-// The refill rule taken literally: a byte at a time while the buffer holds n bits or fewer, zeros
-// past the end of the data (counted in `taken` all the same).
-struct LiteralReader {
-    const uint8_t* data;
-    size_t size;
-    size_t taken;
-    uint32_t buffer;
-    int32_t count;
-
-    void Refill(int n) {
-        while (count <= n) {
-            const uint32_t byte = taken < size ? data[taken] : 0;
-            ++taken;
-            buffer |= byte << (24 - count);
-            count += 8;
-        }
-    }
-    uint32_t Peek(int n) {
-        Refill(n);
-        return buffer >> (32 - n);
-    }
-    uint32_t Read(int n) {
-        const uint32_t value = Peek(n);
-        buffer <<= n;
-        count -= n;
-        return value;
-    }
-};
-
 // One frame decoded step by step from the format's rules, with the tables as given and no fast
 // paths: the yardstick for the lookahead reader, the unpacked code tables and the block mixing.
-bool LiteralDecode(LiteralReader& r, const uint8_t* h, uint16_t* s, uint16_t gain, int16_t* A) {
+bool LiteralDecode(ByteAtATimeReader& r, const uint8_t* h, uint16_t* s, uint16_t gain, int16_t* A) {
     using namespace dsp;
     const int16_t e1 = A[1];
     const bool typeOne = (h[0] & 0x80) != 0;
@@ -460,7 +432,7 @@ TEST(Decode94x, MatchesTheLiteralFormBitForBit) {
         const int32_t count = static_cast<int32_t>(random() % 33);
         const uint32_t buffer =
             static_cast<uint32_t>(random()) & static_cast<uint32_t>(~uint64_t{0} << (32 - count));
-        LiteralReader literal{data.data(), data.size(), 0, buffer, count};
+        ByteAtATimeReader literal{data.data(), data.size(), 0, buffer, count};
         BitReader reader(data.data(), data.size(), buffer, count);
         std::array<int16_t, 512> accA, accB;
         for (int16_t& x : accA)

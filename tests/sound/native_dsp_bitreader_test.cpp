@@ -8,6 +8,7 @@
 #include "core/ROMPointer.h"
 #include "core/ROMReader.h"
 #include "native/BitReader.h"
+#include "support/ByteAtATimeReader.h"
 
 namespace {
 
@@ -122,35 +123,6 @@ TEST(DspBitReader, ImpossibleStateOrWidthStaysDefined) {
 }  // namespace
 
 namespace {
-
-// The refill rule taken literally: a byte at a time into a 32-bit buffer.
-struct ByteAtATimeReader {
-    const uint8_t* data;
-    uint64_t available;
-    uint64_t taken = 0;
-    uint32_t buffer;
-    int32_t count;
-
-    void Refill(int n) {
-        while (count <= n) {
-            const uint32_t byte = taken < available ? data[taken] : 0;
-            if (taken < available)
-                ++taken;
-            buffer |= byte << (24 - count);
-            count += 8;
-        }
-    }
-    uint32_t Peek(int n) {
-        Refill(n);
-        return buffer >> (32 - n);
-    }
-    uint32_t Read(int n) {
-        const uint32_t value = Peek(n);
-        buffer <<= n;
-        count -= n;
-        return value;
-    }
-};
 
 TEST(DspBitReader, LookaheadGivesExactlyTheByteAtATimeState) {
     std::mt19937 random(99);
