@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ChipTableEntry.h"
 #include "core/DCSDecoder.h"
 #include "core/ROMReader.h"
 
@@ -80,19 +81,17 @@ uint8_t ScanChipTable(const ROMChip (&chips)[8], const uint16_t (&checksums)[8],
     const unsigned maxSlotByte = place.slotByteDoubled ? 15 : 7;
     for (int k = 0; k < kMaxTableEntries; ++k) {
         const uint64_t at = place.offset + static_cast<uint64_t>(k) * kTableEntryBytes;
-        uint16_t sizeUnits = 0;
-        uint8_t slotByte = 0;
-        uint16_t checksum = 0;
+        ChipTableEntry entry;
         // An entry that a short image cannot hold whole counts as not valid.
-        const bool readable = u2.ReadU16(at, sizeUnits) && u2.ReadU8(at + 2, slotByte) &&
-                              u2.ReadU16(at + 4, checksum);
-        if (readable && sizeUnits == 0) {
+        const bool readable = ReadChipTableEntry(u2, at, entry);
+        if (readable && entry.sizeUnits == 0) {
             return k == 0 ? 0 : kStatusAllValid;
         }
-        bool valid = readable && slotByte <= maxSlotByte;
+        bool valid = readable && entry.slotByte <= maxSlotByte;
         if (valid) {
-            const int slot = place.slotByteDoubled ? slotByte / 2 : slotByte;
-            valid = chips[slot].size == sizeUnits * kChipSizeUnit && checksums[slot] == checksum;
+            const int slot = place.slotByteDoubled ? entry.slotByte / 2 : entry.slotByte;
+            valid = chips[slot].size == entry.sizeUnits * kChipSizeUnit &&
+                    checksums[slot] == entry.checksum;
         }
         if (!valid) {
             return k == 0 ? 0 : static_cast<uint8_t>(kStatusNoTable + k);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ChipTableEntry.h"
 #include "core/DCSDecoder.h"
 #include "core/GameTable.h"
 #include "core/ROMReader.h"
@@ -37,14 +38,12 @@ bool HasHeaderWord(const ROMReader& image, uint64_t offset) {
 }
 
 bool HasCatalogAt(const ROMReader& u2, uint64_t offset) {
-    uint16_t sizeUnits = 0;
-    uint8_t slotByte = 0;
-    uint16_t checksum = 0;
-    if (!u2.ReadU16(offset, sizeUnits) || !u2.ReadU8(offset + 2, slotByte) ||
-        !u2.ReadU16(offset + 4, checksum)) {
+    ChipTableEntry entry;
+    if (!ReadChipTableEntry(u2, offset, entry)) {
         return false;
     }
-    return slotByte == 0 && checksum == 0 && u2.Remaining() == sizeUnits * kCatalogSizeUnit;
+    return entry.slotByte == 0 && entry.checksum == 0 &&
+           u2.Remaining() == entry.sizeUnits * kCatalogSizeUnit;
 }
 
 // A position `offset` bytes into the image, or null when nothing there can be read: a catalog may
