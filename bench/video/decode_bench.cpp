@@ -214,26 +214,16 @@ void BM_OpenCloseCycles(benchmark::State& state) {
     }
     const std::vector<uint8_t> clip = load(path);
     const vnv_bounds bounds = bounds_with_threads(2);
-    auto cycle = [&] {
-        MemoryFile file(clip);
-        const vnv_io io = file.io();
-        vnv_decoder* handle = nullptr;
-        if (vnv_open(&io, &bounds, &handle, nullptr, 0) != 0) {
-            return false;
-        }
-        vnv_close(handle);
-        return true;
-    };
     // Warm up FFmpeg's one-time tables before measuring.
     for (int i = 0; i < 20; ++i) {
-        cycle();
+        open_and_close(clip, bounds);
     }
     long before = 0;
     long after = 0;
     for (auto _ : state) {
         before = resident_kib();
         for (int i = 0; i < 1000; ++i) {
-            if (!cycle()) {
+            if (!open_and_close(clip, bounds)) {
                 state.SkipWithError("opening failed");
                 return;
             }

@@ -51,17 +51,6 @@ constexpr int kCycles = 1000;
 constexpr long long kAllowedGrowth = 256 * 1024;
 #endif
 
-bool open_and_close(const std::vector<uint8_t>& clip, const vnv_bounds& bounds) {
-    MemoryFile file(clip);
-    const vnv_io io = file.io();
-    vnv_decoder* handle = nullptr;
-    if (vnv_open(&io, &bounds, &handle, nullptr, 0) != 0) {
-        return false;
-    }
-    vnv_close(handle);
-    return true;
-}
-
 TEST(HandleMemory, OpenCloseCyclesLeaveTheHeapFlat) {
     // Video and audio, so that both decoders and the resampler are made and freed each time.
     const std::vector<uint8_t> clip = clip_bytes("stereo.mp4");

@@ -59,3 +59,14 @@ int64_t MemoryFile::seek_cb(void* user, int64_t offset, int32_t whence) {
     self->position_ = offset;
     return offset;
 }
+
+bool open_and_close(const std::vector<uint8_t>& clip, const vnv_bounds& bounds) {
+    MemoryFile file(clip);
+    const vnv_io io = file.io();
+    vnv_decoder* handle = nullptr;
+    if (vnv_open(&io, &bounds, &handle, nullptr, 0) != 0) {
+        return false;
+    }
+    vnv_close(handle);
+    return true;
+}

@@ -45,4 +45,8 @@ private:
     int64_t position_ = 0;
 };
 
+// Opens a handle over clip held in a MemoryFile and closes it again; false when the opening
+// fails.
+bool open_and_close(const std::vector<uint8_t>& clip, const vnv_bounds& bounds);
+
 #endif  // VORNIK_TESTS_VIDEO_MEMORY_IO_H
