@@ -6,14 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "support/error_codes.h"
 #include "support/memory_io.h"
 #include "support/mp4_builder.h"
 #include "support/test_records.h"
 #include "vornik_video.h"
 
 namespace {
-
-constexpr int32_t kInvalidData = -1094995529;
 
 const char kInfoAbi[] = "Info ABI mismatch";
 const char kDecoderAbi[] = "Decoder ABI mismatch";

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/error_codes.h"
 #include "support/memory_io.h"
 #include "support/test_records.h"
 #include "vornik_video.h"
 
 namespace {
-
-constexpr int32_t kExit = -1414092869;
 
 std::vector<uint8_t> read_fixture(const std::string& name) {
     std::ifstream in(std::string(VNV_TEST_FIXTURE_DIR) + "/" + name, std::ios::binary);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/clips.h"
+#include "support/error_codes.h"
 #include "support/memory_io.h"
 #include "support/mp4_edit.h"
 #include "support/test_records.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int32_t kInvalidData = -1094995529;
-constexpr int32_t kExit = -1414092869;
 constexpr int32_t kBadArgument = -22;
 
 // An open handle over an in-memory file that lives as long as the handle.

@@ -11,15 +11,13 @@
 #include "ffmpeg_compat.h"
 #include "open_steps.h"
 #include "support/clips.h"
+#include "support/error_codes.h"
 #include "support/memory_io.h"
 #include "support/mp4_edit.h"
 #include "support/test_records.h"
 #include "vnv_decoder.h"
 
 namespace {
-
-constexpr int32_t kInvalidData = -1094995529;
-constexpr int32_t kExit = -1414092869;
 
 const char kBadHeaders[] = "Invalid MP4 duration/edit headers";
 const char kDemuxerFailed[] = "Invalid MP4 or preparation timed out";

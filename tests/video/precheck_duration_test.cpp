@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_codes.h"
 #include "support/mp4_builder.h"
 #include "support/precheck_runner.h"
 
@@ -16,7 +17,6 @@ using mp4::Bytes;
 using mp4::Edit;
 
 constexpr int kOk = 0;
-constexpr int kInvalidData = -1094995529;
 
 Bytes file_with(uint32_t movie_timescale, const Bytes& video_track,
                 std::initializer_list<Bytes> other_tracks = {}) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_codes.h"
 #include "support/mp4_builder.h"
 #include "support/precheck_runner.h"
 
@@ -12,7 +13,6 @@ namespace {
 using mp4::Bytes;
 
 constexpr int kOk = 0;
-constexpr int kInvalidData = -1094995529;
 
 Bytes video_movie() {
     return mp4::movie(1000, {mp4::trak("vide", 1000, 3000)});
