@@ -38,12 +38,9 @@ void DCSDecoderNative::UpdateMixingLevels() {
         // Contributions stay within +-8191, so the sum of eight fits 32 bits as stated.
         int level = 255;
         if (sum <= kLevelLimit) {
-            level = static_cast<int>(std::max<int64_t>(sum, -kLevelLimit) / 64);
-            // Arithmetic shift: round toward minus infinity, not toward zero.
-            if (sum < 0 && std::max<int64_t>(sum, -kLevelLimit) % 64 != 0) {
-                --level;
-            }
-            level += 128;
+            // Arithmetic shift: rounds toward minus infinity, not toward zero.
+            const auto clamped = static_cast<int32_t>(std::max<int64_t>(sum, -kLevelLimit));
+            level = dsp::ShiftRightArith(clamped, 6) + 128;
         }
         uint32_t x = osVersionIndex == 2 ? 0x7FFFu : uint32_t{ch.mixLevel} * 128u;
         if (ch.fullLevel != 0) {
