@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/RomsndBoot.h"
 #include "support/StreamWriter94x.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/StreamWriter94x.h"
 
 #if defined(ROMSND_PATH) && !defined(_WIN32)

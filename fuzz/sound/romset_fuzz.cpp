@@ -14,7 +14,7 @@
 
 #include "FuzzInput.h"
 #include "core/TrackInfo.h"
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 
 namespace {
 

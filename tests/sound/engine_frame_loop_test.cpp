@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/DecoderRegistry.h"
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/EngineFixture.h"
 #include "support/TestHost.h"
 

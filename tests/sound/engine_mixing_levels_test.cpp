@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/TestHost.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/RomsndLikeEngine.h"
 #include "support/StreamWriter94x.h"
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
-#include "native/DecoderImpl93a.h"
+#include "native/decoders/93a/DecoderImpl93a.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/TestHost.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
-#include "native/DecoderImpl93.h"
+#include "native/decoders/93/DecoderImpl93.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/StreamWriter93.h"
 #include "support/TestHost.h"
 

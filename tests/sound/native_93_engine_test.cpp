@@ -4,11 +4,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
-#include "native/DecoderImpl93.h"
-#include "native/DecoderImpl93a.h"
-#include "native/DecoderImpl94x.h"
-#include "native/InverseTransform93.h"
+#include "native/decoders/93/DecoderImpl93.h"
+#include "native/decoders/93a/DecoderImpl93a.h"
+#include "native/decoders/94x/DecoderImpl94x.h"
+#include "native/engine/DCSDecoderNative.h"
+#include "native/transforms/InverseTransform93.h"
 #include "support/StreamWriter93.h"
 #include "support/TestHost.h"
 

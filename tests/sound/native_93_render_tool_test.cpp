@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/StreamWriter93.h"
 
 using namespace testsupport;

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "native/Tables93.h"
-#include "native/Tables93a.h"
+#include "native/decoders/93/Tables93.h"
+#include "native/decoders/93a/Tables93a.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/DspTables.h"
-#include "native/InverseTransform93.h"
+#include "native/dsp/DspTables.h"
+#include "native/transforms/InverseTransform93.h"
 
 namespace {
 

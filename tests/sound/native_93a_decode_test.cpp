@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
-#include "native/DecoderImpl93.h"
-#include "native/DecoderImpl93a.h"
+#include "native/decoders/93/DecoderImpl93.h"
+#include "native/decoders/93a/DecoderImpl93a.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/StreamWriter93.h"
 #include "support/TestHost.h"
 

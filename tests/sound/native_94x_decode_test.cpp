@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "native/BitReader.h"
-#include "native/FrameDecoder94x.h"
-#include "native/FrameElements.h"
-#include "native/Tables94x.h"
+#include "native/decoders/94x/FrameDecoder94x.h"
+#include "native/decoders/94x/Tables94x.h"
+#include "native/dsp/BitReader.h"
+#include "native/dsp/FrameElements.h"
 #include "support/ByteAtATimeReader.h"
 #include "support/StreamWriter94x.h"
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
-#include "native/DecoderImpl94x.h"
+#include "native/decoders/94x/DecoderImpl94x.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/RomsndBoot.h"
 #include "support/StreamWriter94x.h"
 #include "support/TestHost.h"

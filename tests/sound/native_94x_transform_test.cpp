@@ -5,10 +5,10 @@
 #include <cstring>
 #include <random>
 
-#include "native/DspTables.h"
-#include "native/FixedPoint.h"
-#include "native/FrameElements.h"
-#include "native/InverseTransform94x.h"
+#include "native/dsp/DspTables.h"
+#include "native/dsp/FixedPoint.h"
+#include "native/dsp/FrameElements.h"
+#include "native/transforms/InverseTransform94x.h"
 
 using namespace dsp;
 

@@ -7,7 +7,7 @@
 #include "core/ROMChip.h"
 #include "core/ROMPointer.h"
 #include "core/ROMReader.h"
-#include "native/BitReader.h"
+#include "native/dsp/BitReader.h"
 #include "support/ByteAtATimeReader.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "native/DspTables.h"
-#include "native/FrameElements.h"
+#include "native/dsp/DspTables.h"
+#include "native/dsp/FrameElements.h"
 
 using namespace dsp;
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "native/FixedPoint.h"
+#include "native/dsp/FixedPoint.h"
 
 using namespace dsp;
 

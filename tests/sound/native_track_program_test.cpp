@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/EngineFixture.h"
 #include "support/ProgramBuilder.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/ProgramBuilder.h"
 #include "support/ROMSetBuilder.h"
 #include "support/TestHost.h"

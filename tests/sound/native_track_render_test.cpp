@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/ProgramBuilder.h"
 #include "support/RomsndLikeEngine.h"
 #include "support/StreamWriter94x.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/ProcessRunner.h"
 #include "support/ProgramBuilder.h"
 #include "support/RomsndLikeEngine.h"

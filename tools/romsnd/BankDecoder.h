@@ -1,6 +1,6 @@
 #pragma once
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 
 // The native engine as romsnd runs it; it adds nothing of its own.
 class BankDecoder : public DCSDecoderNative {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/FakeFrameDecoder.h"
 #include "support/RomsndBoot.h"
 #include "support/TestHost.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 
 // A frame decoder for engine tests: records what the frame loop hands it, consumes one byte
 // per frame and leaves marks in the channel state, so that priming and rewinds show.

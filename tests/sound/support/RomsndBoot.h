@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 
 // Boots an engine as romsnd does: the image in chip slot 0 with mask 0x1FFFFF, version index 5,
 // master volume 255, soft boot. The image must outlive the engine's use of it.

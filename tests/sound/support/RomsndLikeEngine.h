@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/RomsndBoot.h"
 #include "support/TestHost.h"
 

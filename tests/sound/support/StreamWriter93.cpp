@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "native/Tables93.h"
-#include "native/Tables93a.h"
+#include "native/decoders/93/Tables93.h"
+#include "native/decoders/93a/Tables93a.h"
 
 namespace testsupport {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "native/Tables94x.h"
+#include "native/decoders/94x/Tables94x.h"
 
 namespace testsupport {
 

@@ -1,8 +1,8 @@
-#include "native/InverseTransform93.h"
+#include "native/transforms/InverseTransform93.h"
 
-#include "native/DspTables.h"
-#include "native/FixedPoint.h"
-#include "native/FrameElements.h"
+#include "native/dsp/DspTables.h"
+#include "native/dsp/FixedPoint.h"
+#include "native/dsp/FrameElements.h"
 
 namespace dsp {
 

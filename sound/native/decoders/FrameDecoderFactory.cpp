@@ -1,8 +1,8 @@
-#include "native/FrameDecoderFactory.h"
+#include "native/decoders/FrameDecoderFactory.h"
 
-#include "native/DecoderImpl93.h"
-#include "native/DecoderImpl93a.h"
-#include "native/DecoderImpl94x.h"
+#include "native/decoders/93/DecoderImpl93.h"
+#include "native/decoders/93a/DecoderImpl93a.h"
+#include "native/decoders/94x/DecoderImpl94x.h"
 
 std::unique_ptr<DCSDecoderNative::DecoderImpl> CreateFrameDecoder(DCSDecoderNative* owner,
                                                                   int osVersionIndex) {

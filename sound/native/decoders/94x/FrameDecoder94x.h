@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "native/BitReader.h"
+#include "native/dsp/BitReader.h"
 
 namespace dsp {
 

@@ -1,4 +1,4 @@
-#include "native/Tables93.h"
+#include "native/decoders/93/Tables93.h"
 
 namespace dsp {
 

@@ -1,8 +1,8 @@
-#include "native/InverseTransform94x.h"
+#include "native/transforms/InverseTransform94x.h"
 
-#include "native/DspTables.h"
-#include "native/FixedPoint.h"
-#include "native/FrameElements.h"
+#include "native/dsp/DspTables.h"
+#include "native/dsp/FixedPoint.h"
+#include "native/dsp/FrameElements.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

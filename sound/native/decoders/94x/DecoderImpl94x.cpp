@@ -1,8 +1,8 @@
-#include "native/DecoderImpl94x.h"
+#include "native/decoders/94x/DecoderImpl94x.h"
 
-#include "native/BitReader.h"
-#include "native/FrameDecoder94x.h"
-#include "native/InverseTransform94x.h"
+#include "native/decoders/94x/FrameDecoder94x.h"
+#include "native/dsp/BitReader.h"
+#include "native/transforms/InverseTransform94x.h"
 
 void DCSDecoderNative::DecoderImpl94x::DecodeFrame(ChannelState& channel, int16_t* accumulator) {
     BitReader reader = BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);

@@ -1,10 +1,10 @@
-#include "native/DecoderImpl93.h"
+#include "native/decoders/93/DecoderImpl93.h"
 
-#include "native/BitReader.h"
-#include "native/FixedPoint.h"
-#include "native/FrameElements.h"
-#include "native/InverseTransform93.h"
-#include "native/Tables93.h"
+#include "native/decoders/93/Tables93.h"
+#include "native/dsp/BitReader.h"
+#include "native/dsp/FixedPoint.h"
+#include "native/dsp/FrameElements.h"
+#include "native/transforms/InverseTransform93.h"
 
 namespace {
 

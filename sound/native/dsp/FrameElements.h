@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "native/DspTables.h"
-#include "native/FixedPoint.h"
+#include "native/dsp/DspTables.h"
+#include "native/dsp/FixedPoint.h"
 
 namespace dsp {
 

@@ -2,8 +2,8 @@
 // and its complement, and the master volume that one of them sets.
 #include <algorithm>
 
-#include "native/DCSDecoderNative.h"
-#include "native/GainTables.h"
+#include "native/engine/DCSDecoderNative.h"
+#include "native/engine/GainTables.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "native/DecoderImpl93a.h"
+#include "native/decoders/93a/DecoderImpl93a.h"
 
-#include "native/BitReader.h"
-#include "native/DspTables.h"
-#include "native/FixedPoint.h"
-#include "native/Tables93a.h"
+#include "native/decoders/93a/Tables93a.h"
+#include "native/dsp/BitReader.h"
+#include "native/dsp/DspTables.h"
+#include "native/dsp/FixedPoint.h"
 
 namespace {
 

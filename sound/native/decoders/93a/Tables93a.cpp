@@ -1,4 +1,4 @@
-#include "native/Tables93a.h"
+#include "native/decoders/93a/Tables93a.h"
 
 namespace dsp {
 const int32_t VqBandPairs93a[kVqBands93a] = {2, 2, 2, 2,  3,  4,  5,  6,  5,

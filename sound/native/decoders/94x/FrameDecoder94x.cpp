@@ -1,7 +1,7 @@
-#include "native/FrameDecoder94x.h"
+#include "native/decoders/94x/FrameDecoder94x.h"
 
-#include "native/FrameElements.h"
-#include "native/Tables94x.h"
+#include "native/decoders/94x/Tables94x.h"
+#include "native/dsp/FrameElements.h"
 
 namespace dsp {
 namespace {

@@ -1,10 +1,10 @@
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/DecoderRegistry.h"
-#include "native/FrameDecoderFactory.h"
+#include "native/decoders/FrameDecoderFactory.h"
 
 namespace {
 

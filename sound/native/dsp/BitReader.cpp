@@ -1,4 +1,4 @@
-#include "native/BitReader.h"
+#include "native/dsp/BitReader.h"
 
 // Bits below the valid ones are either zero or the very bits that belong there, so OR-ing a byte
 // in again changes nothing.

@@ -1,4 +1,4 @@
-#include "native/Tables94x.h"
+#include "native/decoders/94x/Tables94x.h"
 
 #include <array>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/TrackEvents.h"
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 
 // Frame decoder and inverse transform of the 1993 band format (operating-system version 1.0b).
 // Each band carries a bit count and fixed-width values that a per-frame predictor turns into

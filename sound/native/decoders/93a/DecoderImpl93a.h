@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "native/DecoderImpl93.h"
+#include "native/decoders/93/DecoderImpl93.h"
 
 // Frame decoder of operating-system version 1.0a. A stream whose header has bit 7 of byte 0 set
 // is in the vector-quantised format: each band picks a codebook of value pairs and an exponent

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 
 // Frame decoder and inverse transform of the 94x stream format, the format of every operating
 // system from 1.01 on.

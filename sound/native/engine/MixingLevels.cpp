@@ -3,9 +3,9 @@
 // gain and picks the transform's shift.
 #include <algorithm>
 
-#include "native/DCSDecoderNative.h"
-#include "native/FixedPoint.h"
-#include "native/GainTables.h"
+#include "native/dsp/FixedPoint.h"
+#include "native/engine/DCSDecoderNative.h"
+#include "native/engine/GainTables.h"
 
 namespace {
 
