@@ -1,5 +1,7 @@
 #include "launcher_core.h"
 
+#include <iterator>
+
 #include "wide_text.h"
 
 namespace vornik::launcher {
@@ -10,9 +12,10 @@ constexpr char16_t kCommandLineFormat[] = u"\"%ls\" \"%ls%ls\" %ls";
 constexpr char16_t kBytecodeVariable[] = u"PYTHONDONTWRITEBYTECODE";
 constexpr char16_t kBytecodeValue[] = u"1";
 
-// A folder of the form "X:" names the current directory of drive X, not its root.
-bool IsBareDrive(const char16_t* folder) {
-    return folder[0] != 0 && folder[1] == u':' && folder[2] == 0;
+// Cut at its last backslash, a root loses that backslash: "X:" names drive X's current
+// directory, not its root, and "" (the root of a path without a drive) names no directory.
+bool IsRootWithoutBackslash(const char16_t* folder) {
+    return folder[0] == 0 || (folder[1] == u':' && folder[2] == 0);
 }
 
 }  // namespace
@@ -46,11 +49,12 @@ std::int32_t RunLauncher(LauncherPlatform& platform, const LauncherTexts& texts,
 
     platform.SetEnvironmentValue(kBytecodeVariable, kBytecodeValue);
 
-    char16_t driveRoot[4] = {0, u':', u'\\', 0};
+    // The child works in the launcher's folder; a root gets its backslash back ("X:\" or "\").
+    char16_t rootDirectory[4];
     const char16_t* workingDirectory = folder;
-    if (IsBareDrive(folder)) {
-        driveRoot[0] = folder[0];
-        workingDirectory = driveRoot;
+    if (IsRootWithoutBackslash(folder) &&
+        FormatWideBounded(rootDirectory, std::size(rootDirectory), u"%ls\\", {folder})) {
+        workingDirectory = rootDirectory;
     }
 
     ProcessInfo child{};

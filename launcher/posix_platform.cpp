@@ -159,9 +159,17 @@ bool PosixPlatform::CreateChildProcess(const char16_t* application, char16_t* co
     if (application == nullptr || currentDirectory == nullptr || info == nullptr) {
         return false;
     }
+    const std::u16string applicationText = Text(application);
+    const std::u16string directoryText = Text(currentDirectory);
+    // No Windows file or folder name holds a double quote, so Windows cannot start a program
+    // from such a path; started here, the runtime would get a command line the quote broke.
+    if (applicationText.find(u'"') != std::u16string::npos ||
+        directoryText.find(u'"') != std::u16string::npos) {
+        return false;
+    }
     // Everything the child needs is prepared before the fork.
-    const std::string path = PosixFormOfWindowsPath(Text(application));
-    const std::string directory = PosixFormOfWindowsPath(Text(currentDirectory));
+    const std::string path = PosixFormOfWindowsPath(applicationText);
+    const std::string directory = PosixFormOfWindowsPath(directoryText);
     std::vector<std::string> args;
     for (const std::u16string& arg : SplitWindowsCommandLine(Text(commandLine))) {
         args.push_back(Utf16ToUtf8(arg));

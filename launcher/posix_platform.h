@@ -23,7 +23,7 @@ public:
     // Runs the exact path with execve (no shell, no search), arguments split from the command
     // line by the Microsoft C runtime's rules, in the given directory. The child gets the null
     // device as its standard input, output and error, and no other descriptor unless
-    // `inheritHandles` is set.
+    // `inheritHandles` is set. A path holding a double quote, which no Windows name can, fails.
     bool CreateChildProcess(const char16_t* application, char16_t* commandLine, bool inheritHandles,
                             std::uint32_t creationFlags, const char16_t* currentDirectory,
                             ProcessInfo* info) override;

@@ -10,10 +10,10 @@ std::size_t WideLength(const char16_t* text) {
     return n;
 }
 
-char16_t* FindLastWide(char16_t* text, char16_t c) {
+char16_t* FindLastWide(char16_t* text, char16_t wanted) {
     char16_t* found = nullptr;
     for (char16_t* p = text; *p != 0; ++p) {
-        if (*p == c) {
+        if (*p == wanted) {
             found = p;
         }
     }

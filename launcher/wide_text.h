@@ -9,8 +9,8 @@ namespace vornik::launcher {
 
 std::size_t WideLength(const char16_t* text);
 
-// The last occurrence of `c` in `text`, or nullptr.
-char16_t* FindLastWide(char16_t* text, char16_t c);
+// The last occurrence of `wanted` in `text`, or nullptr.
+char16_t* FindLastWide(char16_t* text, char16_t wanted);
 
 // Writes `format` into `buffer`, each "%ls" replaced by the next argument. Returns false, leaving
 // an empty text, when the result and its terminating NUL don't fit `capacity`, or when the

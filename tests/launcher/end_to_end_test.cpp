@@ -209,6 +209,41 @@ TEST_F(LauncherEndToEnd, RuntimeThatCannotStart) {
     }
 }
 
+// No Windows folder name holds a double quote: such a folder is refused as Windows would
+// refuse it, rather than handing the runtime a command line that the quote broke.
+TEST_F(LauncherEndToEnd, FolderNameWithDoubleQuoteIsRefused) {
+    folder_ = root_ / "Say \"Hi\"";
+    fs::create_directories(folder_);
+    const fs::path launcher = Install(VORNIK_TEST_GAME_LAUNCHER, "Vornik");
+    InstallRuntime();
+    const Outcome outcome = Run(launcher, {"x"}, 0);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.stderrText, kGameStartMessage);
+    EXPECT_FALSE(outcome.recorded);
+}
+
+// A launcher in the file-system root starts /runtime/python.exe working in "/". It runs in a
+// mount namespace whose root is a scratch folder, so nothing is written to the real root.
+TEST_F(LauncherEndToEnd, LauncherInTheFileSystemRoot) {
+    const fs::path scratch = root_ / "scratch-root";
+    fs::create_directories(scratch);
+    const Outcome outcome = Run(VORNIK_TEST_RUN_FROM_ROOT,
+                                {scratch.string(), VORNIK_TEST_GAME_LAUNCHER,
+                                 VORNIK_TEST_STAND_IN_PYTHON, "two words", "plain"},
+                                0);
+    if (outcome.exitCode == 125) {
+        GTEST_SKIP() << outcome.stderrText;
+    }
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.stderrText, "");
+    ASSERT_TRUE(outcome.recorded);
+    EXPECT_EQ(outcome.args, (std::vector<std::string>{"\\runtime\\python.exe", "\\run.py",
+                                                      "two words", "plain"}));
+    EXPECT_EQ(outcome.cwd, "/");
+    EXPECT_EQ(outcome.bytecode, "1");
+    EXPECT_TRUE(fs::is_empty(scratch));
+}
+
 TEST_F(LauncherEndToEnd, ImporterLauncherRunsToolScript) {
     const fs::path launcher = Install(VORNIK_TEST_IMPORTER_LAUNCHER, "kravo-import-gui");
     InstallRuntime();

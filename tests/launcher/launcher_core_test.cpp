@@ -70,14 +70,36 @@ TEST(LauncherCore, EmptyOrMissingTailEndsCommandLineWithBlank) {
     }
 }
 
-TEST(LauncherCore, LauncherInDriveRootWorksInTheRootDirectory) {
-    LauncherRun run;
-    run.platform.modulePath = u"D:\\Vornik.exe";
-    EXPECT_EQ(run.Go(u"x"), 0);
-    EXPECT_EQ(run.platform.currentDirectory, u"D:\\");
-    // The command line and the runtime path keep the folder as it is.
-    EXPECT_EQ(run.platform.application, u"D:\\runtime\\python.exe");
-    EXPECT_EQ(run.platform.commandLine, u"\"D:\\runtime\\python.exe\" \"D:\\run.py\" x");
+// A launcher in a root works in that root, whether the root has a drive or not (the Linux
+// stand-in's "/"); the command line and the runtime path keep the folder as it is.
+TEST(LauncherCore, LauncherInARootWorksInTheRootDirectory) {
+    struct Case {
+        const char16_t* modulePath;
+        const char16_t* workingDirectory;
+        const char16_t* application;
+        const char16_t* commandLine;
+    };
+    const Case cases[] = {
+        {u"D:\\Vornik.exe", u"D:\\", u"D:\\runtime\\python.exe",
+         u"\"D:\\runtime\\python.exe\" \"D:\\run.py\" x"},
+        {u"\\Vornik", u"\\", u"\\runtime\\python.exe", u"\"\\runtime\\python.exe\" \"\\run.py\" x"},
+        // Not roots: a drive's folder and a share keep their form.
+        {u"D:\\x\\Vornik.exe", u"D:\\x", u"D:\\x\\runtime\\python.exe",
+         u"\"D:\\x\\runtime\\python.exe\" \"D:\\x\\run.py\" x"},
+        {u"\\\\server\\share\\Vornik.exe", u"\\\\server\\share",
+         u"\\\\server\\share\\runtime\\python.exe",
+         u"\"\\\\server\\share\\runtime\\python.exe\" \"\\\\server\\share\\run.py\" x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        LauncherRun run;
+        run.platform.modulePath = c.modulePath;
+        EXPECT_EQ(run.Go(u"x"), 0);
+        EXPECT_EQ(run.platform.calls, kFullRun);
+        EXPECT_EQ(run.platform.currentDirectory, c.workingDirectory);
+        EXPECT_EQ(run.platform.application, c.application);
+        EXPECT_EQ(run.platform.commandLine, c.commandLine);
+    }
 }
 
 TEST(LauncherCore, OwnPathFailuresEndWithOneAndNoMessage) {
