@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test twice: a warning-free
 # release build, and a debug build under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Then the Windows cross-build under wine and the short fuzz runs, where present.
+# Then the Windows cross-build under wine, the video threads under ThreadSanitizer and the short
+# fuzz runs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -20,18 +21,12 @@ bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DVORNIK_WERROR=ON -DV
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure --parallel "$jobs")
 
-if [ -f scripts/windows-test.sh ]; then
-    echo "== Windows cross-build under wine"
-    bash scripts/windows-test.sh
-fi
+echo "== Windows cross-build under wine"
+bash scripts/windows-test.sh
 
-if [ -f scripts/tsan-video.sh ]; then
-    echo "== video threads under ThreadSanitizer"
-    bash scripts/tsan-video.sh
-fi
+echo "== video threads under ThreadSanitizer"
+bash scripts/tsan-video.sh
 
-if [ -f scripts/fuzz.sh ]; then
-    echo "== short fuzz runs"
-    bash scripts/fuzz.sh --ci
-fi
+echo "== short fuzz runs"
+bash scripts/fuzz.sh --ci
 echo "== all test stages passed"

@@ -22,26 +22,21 @@ game_exe="$build/launcher/Vornik.exe"
 importer_exe="$build/launcher/kravo-import-gui.exe"
 
 # The sound render tool, in a build of its own so that the launchers' checks stand apart.
-romsnd_exe=""
-if [ -f tools/romsnd/CMakeLists.txt ]; then
-    echo "-- cross-building romsnd"
-    cmake -S . -B "$build-sound" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON -DVORNIK_TESTS=OFF \
-        -DVORNIK_VIDEO=OFF -DVORNIK_LAUNCHER=OFF >/dev/null
-    cmake --build "$build-sound" --parallel "$jobs" --target romsnd
-    romsnd_exe="$build-sound/tools/romsnd/romsnd.exe"
-fi
+echo "-- cross-building romsnd"
+cmake -S . -B "$build-sound" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON -DVORNIK_TESTS=OFF \
+    -DVORNIK_VIDEO=OFF -DVORNIK_LAUNCHER=OFF >/dev/null
+cmake --build "$build-sound" --parallel "$jobs" --target romsnd
+romsnd_exe="$build-sound/tools/romsnd/romsnd.exe"
 
 # vornik_video needs a Windows FFmpeg to link, which Debian lacks; its public header must still
 # compile for Windows as C and C++, where its record layout assertions hold for that ABI too.
-if [ -f video/vornik_video.h ]; then
-    echo "-- vornik_video public header for Windows"
-    for define in "" -DVORNIK_VIDEO_BUILD; do
-        "$prefix-gcc" -std=c11 -Wall -Wextra -Werror $define -fsyntax-only -x c video/vornik_video.h
-        "$prefix-g++" -std=c++17 -Wall -Wextra -Werror $define -fsyntax-only -x c++ \
-            video/vornik_video.h
-    done
-fi
+echo "-- vornik_video public header for Windows"
+for define in "" -DVORNIK_VIDEO_BUILD; do
+    "$prefix-gcc" -std=c11 -Wall -Wextra -Werror $define -fsyntax-only -x c video/vornik_video.h
+    "$prefix-g++" -std=c++17 -Wall -Wextra -Werror $define -fsyntax-only -x c++ \
+        video/vornik_video.h
+done
 
 helpers="$build/test-helpers"
 mkdir -p "$helpers"
@@ -67,10 +62,8 @@ check_imports() {
 }
 check_imports "$game_exe"
 check_imports "$importer_exe"
-if [ -n "$romsnd_exe" ]; then
-    [ "$(subsystem "$romsnd_exe")" = "(Windows CUI)" ] || fail "romsnd.exe is not a console program"
-    check_imports "$romsnd_exe"
-fi
+[ "$(subsystem "$romsnd_exe")" = "(Windows CUI)" ] || fail "romsnd.exe is not a console program"
+check_imports "$romsnd_exe"
 
 # awk's own hex reading, as mawk has no strtonum.
 awk_hex='function hex(s,  i, v) { s = tolower(s); sub(/^0x/, "", s); v = 0
@@ -215,29 +208,25 @@ run "no inherited handle" 0 0 "$helpers/handle_spawner.exe" "$win_game\\Vornik.e
 tr -d '\r' <"$work/stdout" | grep -qx 'inherited=no' || fail "the runtime inherited a handle of the launcher"
 expect_record handles "PYTHONDONTWRITEBYTECODE=1"
 
-if [ -n "$romsnd_exe" ]; then
-    # Five frames of a stream at offset 0 of a small file: 5 x 240 samples of two bytes each;
-    # an offset past the end is refused with 3 and no output.
-    head -c 64 /dev/zero >"$work/tiny.bin"
-    run "romsnd renders" 0 0 "$romsnd_exe" "$(windows_path "$work/tiny.bin")" 0 5 0
-    [ "$(wc -c <"$work/stdout")" = 2400 ] || fail "romsnd wrote $(wc -c <"$work/stdout") bytes"
-    run "romsnd refuses a short file" 3 0 "$romsnd_exe" "$(windows_path "$work/tiny.bin")" 60 5 0
-    [ ! -s "$work/stdout" ] || fail "romsnd wrote output for a refused file"
-    if [ -f scripts/make-sample-stream.sh ]; then
-        # Audible samples hold 0x0A bytes, which a text-mode standard output would expand.
-        bash scripts/make-sample-stream.sh "$work/sample.bin" 40
-        run "romsnd renders a sample stream" 0 0 "$romsnd_exe" \
-            "$(windows_path "$work/sample.bin")" 0 40 0
-        [ "$(wc -c <"$work/stdout")" = 19200 ] ||
-            fail "romsnd wrote $(wc -c <"$work/stdout") bytes for the sample stream"
-        native_romsnd=build/release/tools/romsnd/romsnd
-        if [ -x "$native_romsnd" ]; then
-            "$native_romsnd" "$work/sample.bin" 0 40 0 >"$work/native.raw"
-            cmp -s "$work/stdout" "$work/native.raw" ||
-                fail "romsnd.exe and the native romsnd render different samples"
-            echo "   romsnd.exe output matches the native build"
-        fi
-    fi
+# Five frames of a stream at offset 0 of a small file: 5 x 240 samples of two bytes each; an
+# offset past the end is refused with 3 and no output.
+head -c 64 /dev/zero >"$work/tiny.bin"
+run "romsnd renders" 0 0 "$romsnd_exe" "$(windows_path "$work/tiny.bin")" 0 5 0
+[ "$(wc -c <"$work/stdout")" = 2400 ] || fail "romsnd wrote $(wc -c <"$work/stdout") bytes"
+run "romsnd refuses a short file" 3 0 "$romsnd_exe" "$(windows_path "$work/tiny.bin")" 60 5 0
+[ ! -s "$work/stdout" ] || fail "romsnd wrote output for a refused file"
+# Audible samples hold 0x0A bytes, which a text-mode standard output would expand.
+bash scripts/make-sample-stream.sh "$work/sample.bin" 40
+run "romsnd renders a sample stream" 0 0 "$romsnd_exe" "$(windows_path "$work/sample.bin")" 0 40 0
+[ "$(wc -c <"$work/stdout")" = 19200 ] ||
+    fail "romsnd wrote $(wc -c <"$work/stdout") bytes for the sample stream"
+# The native build is there when the release stage of scripts/test.sh ran before this script.
+native_romsnd=build/release/tools/romsnd/romsnd
+if [ -x "$native_romsnd" ]; then
+    "$native_romsnd" "$work/sample.bin" 0 40 0 >"$work/native.raw"
+    cmp -s "$work/stdout" "$work/native.raw" ||
+        fail "romsnd.exe and the native romsnd render different samples"
+    echo "   romsnd.exe output matches the native build"
 fi
 
 echo "-- Windows checks passed"
