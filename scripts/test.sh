@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test twice: a warning-free
 # release build, and a debug build under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Then the Windows cross-build under wine, the video threads under ThreadSanitizer and the short
-# fuzz runs.
+# Then the Windows cross-build under wine, the video threads under ThreadSanitizer, the short
+# fuzz runs, and the check that committed generated files equal what their generators write.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -29,4 +29,7 @@ bash scripts/tsan-video.sh
 
 echo "== short fuzz runs"
 bash scripts/fuzz.sh --ci
+
+echo "== committed generated files"
+bash scripts/check-generated.sh build/fuzz
 echo "== all test stages passed"
