@@ -12,8 +12,9 @@ constexpr char16_t kCommandLineFormat[] = u"\"%ls\" \"%ls%ls\" %ls";
 constexpr char16_t kBytecodeVariable[] = u"PYTHONDONTWRITEBYTECODE";
 constexpr char16_t kBytecodeValue[] = u"1";
 
-// Cut at its last backslash, a root loses that backslash: "X:" names drive X's current
-// directory, not its root, and "" (the root of a path without a drive) names no directory.
+// The folder is the own path cut at its last backslash, so a root loses that backslash: "X:"
+// names drive X's current directory, not its root, and "" (the root of a path without a drive,
+// as on the Linux stand-in) names no directory at all.
 bool IsRootWithoutBackslash(const char16_t* folder) {
     return folder[0] == 0 || (folder[1] == u':' && folder[2] == 0);
 }
