@@ -1,12 +1,12 @@
-// vnv_next: drives the demuxer and the two decoders just far enough to hand out one RGBA
-// picture or one 31,250 Hz stereo audio block, or the end of the file.
+// The pull loop behind vnv_next: drives the demuxer and the two decoders just far enough to hand
+// out one RGBA picture or one 31,250 Hz stereo audio block, or the end of the file.
 #include "decode_loop.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "decoder_boundary.h"
+#include "decoder_handle.h"
 #include "ffmpeg_compat.h"
 #include "open_steps.h"
 #include "vnv_decoder.h"
@@ -236,10 +236,7 @@ int emit_audio(vnv_decoder* decoder, vnv_frame* out, int flush) {
     return VNV_KIND_AUDIO;
 }
 
-extern "C" VNV_API int32_t vnv_next(vnv_decoder* decoder, vnv_frame* frame) {
-    if (decoder == nullptr || frame == nullptr || frame->size != sizeof(vnv_frame)) {
-        return AVERROR(EINVAL);
-    }
+int next_unit(vnv_decoder* decoder, vnv_frame* frame) {
     for (;;) {
         if (must_stop(decoder)) {
             return AVERROR_EXIT;

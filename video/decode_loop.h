@@ -1,4 +1,5 @@
-// The pieces of vnv_next that deliver units into the handle's one output buffer.
+// The decode loop behind vnv_next and the pieces that deliver units into the handle's one output
+// buffer.
 #ifndef VORNIK_VIDEO_DECODE_LOOP_H
 #define VORNIK_VIDEO_DECODE_LOOP_H
 
@@ -6,6 +7,10 @@
 
 #include "vnv_decoder.h"
 #include "vornik_video.h"
+
+// One pass of the pull loop, for a handle and a frame record that vnv_next has checked: 1 with a
+// picture in *frame, 2 with an audio block, 0 at the end, or a negative error.
+int next_unit(vnv_decoder* decoder, vnv_frame* frame);
 
 // Grows the output buffer to hold at least bytes (it never shrinks). AVERROR_INVALIDDATA for a
 // request above 48 MiB, AVERROR(ENOMEM) when it cannot grow (the old buffer is kept), else 0.

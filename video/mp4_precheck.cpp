@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "decoder_boundary.h"
+#include "decoder_handle.h"
 #include "ffmpeg_compat.h"
 
 namespace {

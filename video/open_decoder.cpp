@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "decoder_boundary.h"
+#include "decoder_handle.h"
 #include "ffmpeg_compat.h"
 #include "mp4_precheck.h"
 #include "open_steps.h"
@@ -342,11 +342,11 @@ int open_decoder(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder** out, 
     }
     if (decoder->avio_ctx == nullptr) {
         av_free(io_buffer);
-        vnv_close(decoder);
+        close_decoder(decoder);
         return AVERROR(ENOMEM);
     }
     // The I/O context and the flag that says it is ours go in together, before anything can
-    // fail: closing the demuxer then leaves the context alone, and vnv_close frees it once.
+    // fail: closing the demuxer then leaves the context alone, and close_decoder frees it once.
     AVFormatContext* format = decoder->format_ctx;
     format->pb = decoder->avio_ctx;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -355,7 +355,7 @@ int open_decoder(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder** out, 
     format->probesize = decoder->bounds.probe_size;
     format->max_analyze_duration = kMaxAnalyzeDurationUs;
 
-    // A failed open frees the context and nulls the pointer, as vnv_close expects.
+    // A failed open frees the context and nulls the pointer, as close_decoder expects.
     if (avformat_open_input(&decoder->format_ctx, nullptr, av_find_input_format("mov"), nullptr) <
         0) {
         return fail_opening(decoder, message, message_size, kMsgDemuxerFailed);
@@ -374,7 +374,7 @@ int open_decoder(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder** out, 
     decoder->packet = av_packet_alloc();
     decoder->decoded_frame = av_frame_alloc();
     if (decoder->packet == nullptr || decoder->decoded_frame == nullptr) {
-        vnv_close(decoder);
+        close_decoder(decoder);
         return AVERROR(ENOMEM);
     }
 

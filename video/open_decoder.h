@@ -1,7 +1,7 @@
 // The opening shared by vnv_open and vnv_probe, and what it builds on.
 //
 // open_decoder, in order:
-//   1. create_decoder (decoder_boundary.h): record and bounds checks, handle, deadline.
+//   1. create_decoder (decoder_handle.h): record and bounds checks, handle, deadline.
 //   2. The file size from io.seek(user, 0, AVSEEK_SIZE), called directly, no stop test; it must
 //      lie in 1 to kMaxMp4FileBytes, else kMsgFileTooLarge.
 //   3. check_mp4_headers (mp4_precheck.h), else kMsgInvalidHeaders.
@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decoder_boundary.h"
+#include "decoder_handle.h"
 #include "mp4_precheck.h"
 #include "vnv_decoder.h"
 #include "vnv_messages.h"

@@ -1,9 +1,9 @@
 // The decoding handle behind the opaque vnv_decoder pointer. Everything the library keeps lives
 // here; separate handles share nothing.
 //
-// Handles are made only by create_decoder (decoder_boundary.h): zero-filled memory from FFmpeg's
+// Handles are made only by create_decoder (decoder_handle.h): zero-filled memory from FFmpeg's
 // allocator, with the object constructed in place and the initial values below set. They are
-// freed only by vnv_close, which releases every FFmpeg member that is not null, so a
+// freed only by close_decoder, which releases every FFmpeg member that is not null, so a
 // half-built handle can always be closed.
 #ifndef VORNIK_VIDEO_VNV_DECODER_H
 #define VORNIK_VIDEO_VNV_DECODER_H
@@ -68,6 +68,6 @@ struct vnv_decoder {
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "vnv_cancel needs a lock-free flag");
 static_assert(std::is_trivially_destructible<vnv_decoder>::value,
-              "vnv_close frees the handle's memory without running a destructor");
+              "close_decoder frees the handle's memory without running a destructor");
 
 #endif  // VORNIK_VIDEO_VNV_DECODER_H

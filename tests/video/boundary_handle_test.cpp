@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "decoder_boundary.h"
+#include "decoder_handle.h"
 #include "ffmpeg_compat.h"
 #include "support/memory_io.h"
 #include "support/test_records.h"

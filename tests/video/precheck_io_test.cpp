@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder_boundary.h"
+#include "decoder_handle.h"
 #include "mp4_precheck.h"
 #include "support/memory_io.h"
 #include "support/mp4_builder.h"

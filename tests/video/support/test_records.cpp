@@ -1,6 +1,6 @@
 #include "support/test_records.h"
 
-#include "decoder_boundary.h"
+#include "decoder_handle.h"
 
 vnv_bounds valid_bounds() {
     vnv_bounds bounds{};

@@ -1,6 +1,8 @@
-// Helpers at the library's boundary, shared by the exported functions and the opening.
-#ifndef VORNIK_VIDEO_DECODER_BOUNDARY_H
-#define VORNIK_VIDEO_DECODER_BOUNDARY_H
+// The handle's life outside the exported functions: its making (after the record checks that
+// begin every opening), the stop test of every poll point, the end of a failed opening and its
+// freeing. The exports and the inner stages both come here; no inner stage calls an export.
+#ifndef VORNIK_VIDEO_DECODER_HANDLE_H
+#define VORNIK_VIDEO_DECODER_HANDLE_H
 
 #include <cstddef>
 
@@ -19,12 +21,16 @@ void write_message(char* message, size_t message_size, const char* text);
 int create_decoder(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder* const* out,
                    char* message, size_t message_size, vnv_decoder** created);
 
-// Ends a failed opening after create_decoder: closes the half-built handle as vnv_close does,
-// writes the message and returns AVERROR_INVALIDDATA.
+// Frees the handle and every FFmpeg member that is not null, in a fixed order; a half-built
+// handle can always be freed. A null handle is ignored.
+void close_decoder(vnv_decoder* decoder);
+
+// Ends a failed opening after create_decoder: closes the half-built handle, writes the message
+// and returns AVERROR_INVALIDDATA.
 int fail_opening(vnv_decoder* decoder, char* message, size_t message_size, const char* text);
 
 // The stop test of every poll point: true once the handle is cancelled, or when a deadline is
 // set and the monotonic clock has passed it. The clock is read only when a deadline is set.
 bool must_stop(const vnv_decoder* decoder);
 
-#endif  // VORNIK_VIDEO_DECODER_BOUNDARY_H
+#endif  // VORNIK_VIDEO_DECODER_HANDLE_H
