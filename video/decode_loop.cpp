@@ -161,7 +161,8 @@ int ensure_out_buffer(vnv_decoder* decoder, uint32_t bytes) {
     return 0;
 }
 
-int emit_audio(vnv_decoder* decoder, vnv_frame* out, int flush) {
+int emit_audio(vnv_decoder* decoder, vnv_frame* out, audio_source source) {
+    const bool flush = source == audio_source::resampler_remainder;
     const AVCodecContext* audio = decoder->audio_codec;
     const AVFrame* frame = decoder->decoded_frame;
     const int rate = audio->sample_rate;
@@ -255,7 +256,7 @@ int next_unit(vnv_decoder* decoder, vnv_frame* frame) {
         if (decoder->audio_codec != nullptr && !decoder->audio_drained) {
             result = avcodec_receive_frame(decoder->audio_codec, decoder->decoded_frame);
             if (result >= 0) {
-                result = emit_audio(decoder, frame, 0);
+                result = emit_audio(decoder, frame, audio_source::decoded_frame);
                 av_frame_unref(decoder->decoded_frame);
                 if (result != 0) {
                     return result;
@@ -292,7 +293,7 @@ int next_unit(vnv_decoder* decoder, vnv_frame* frame) {
             if (decoder->end_reported) {
                 return 0;
             }
-            result = emit_audio(decoder, frame, 1);
+            result = emit_audio(decoder, frame, audio_source::resampler_remainder);
             if (result != 0) {
                 return result;
             }

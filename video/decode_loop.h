@@ -16,9 +16,15 @@ int next_unit(vnv_decoder* decoder, vnv_frame* frame);
 // request above 48 MiB, AVERROR(ENOMEM) when it cannot grow (the old buffer is kept), else 0.
 int ensure_out_buffer(vnv_decoder* decoder, uint32_t bytes);
 
-// Turns the audio frame just decoded (flush 0), or what the resampler still holds (flush 1),
-// into one block of at most 7,812 samples. 2 with the block in *out, 0 when there is nothing to
-// deliver, or a negative error.
-int emit_audio(vnv_decoder* decoder, vnv_frame* out, int flush);
+// Where the samples of the next audio block come from.
+enum class audio_source {
+    decoded_frame,        // the frame that the audio decoder has just returned, after what the
+                          // resampler still holds
+    resampler_remainder,  // only what the resampler still holds, at the end of the file
+};
+
+// Turns the samples of the given source into one block of at most 7,812 samples. 2 with the
+// block in *out, 0 when there is nothing to deliver, or a negative error.
+int emit_audio(vnv_decoder* decoder, vnv_frame* out, audio_source source);
 
 #endif  // VORNIK_VIDEO_DECODE_LOOP_H
