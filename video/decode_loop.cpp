@@ -12,6 +12,8 @@
 #include "vnv_decoder.h"
 #include "vornik_video.h"
 
+namespace vornik::video {
+
 namespace {
 
 constexpr int64_t kOutputSampleUs = 32;  // 1,000,000 / 31,250, exactly
@@ -332,3 +334,5 @@ int next_unit(vnv_decoder* decoder, vnv_frame* frame) {
         }
     }
 }
+
+}  // namespace vornik::video

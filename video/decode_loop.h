@@ -8,6 +8,8 @@
 #include "vnv_decoder.h"
 #include "vornik_video.h"
 
+namespace vornik::video {
+
 // One pass of the pull loop, for a handle and a frame record that vnv_next has checked: 1 with a
 // picture in *frame, 2 with an audio block, 0 at the end, or a negative error.
 int next_unit(vnv_decoder* decoder, vnv_frame* frame);
@@ -26,5 +28,7 @@ enum class audio_source {
 // Turns the samples of the given source into one block of at most 7,812 samples. 2 with the
 // block in *out, 0 when there is nothing to deliver, or a negative error.
 int emit_audio(vnv_decoder* decoder, vnv_frame* out, audio_source source);
+
+}  // namespace vornik::video
 
 #endif  // VORNIK_VIDEO_DECODE_LOOP_H

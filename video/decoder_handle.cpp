@@ -8,6 +8,8 @@
 #include "vnv_decoder.h"
 #include "vnv_messages.h"
 
+namespace vornik::video {
+
 namespace {
 
 template <typename T>
@@ -104,3 +106,5 @@ bool must_stop(const vnv_decoder* decoder) {
     }
     return decoder->deadline_us != 0 && av_gettime_relative() > decoder->deadline_us;
 }
+
+}  // namespace vornik::video

@@ -9,6 +9,8 @@
 #include "vnv_decoder.h"
 #include "vornik_video.h"
 
+namespace vornik::video {
+
 // Writes text into the caller's message buffer: at most message_size - 1 characters, always
 // terminated. Writes nothing when message is null or message_size is 0.
 void write_message(char* message, size_t message_size, const char* text);
@@ -32,5 +34,7 @@ int fail_opening(vnv_decoder* decoder, char* message, size_t message_size, const
 // The stop test of every poll point: true once the handle is cancelled, or when a deadline is
 // set and the monotonic clock has passed it. The clock is read only when a deadline is set.
 bool must_stop(const vnv_decoder* decoder);
+
+}  // namespace vornik::video
 
 #endif  // VORNIK_VIDEO_DECODER_HANDLE_H

@@ -35,6 +35,8 @@ extern "C" {
 #error "VNV_HAVE_AVFRAME_DURATION must be set by the build (feature test on struct AVFrame)"
 #endif
 
+namespace vornik::video {
+
 // Duration of a decoded frame in its stream's time base; 0 when unknown.
 inline int64_t frame_duration(const AVFrame* frame) {
 #if VNV_HAVE_AVFRAME_DURATION
@@ -43,5 +45,7 @@ inline int64_t frame_duration(const AVFrame* frame) {
     return frame->pkt_duration;
 #endif
 }
+
+}  // namespace vornik::video
 
 #endif  // VORNIK_VIDEO_FFMPEG_COMPAT_H

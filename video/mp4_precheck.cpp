@@ -9,6 +9,8 @@
 #include "decoder_handle.h"
 #include "ffmpeg_compat.h"
 
+namespace vornik::video {
+
 namespace {
 
 constexpr int kWalkFailed = -1;
@@ -256,3 +258,5 @@ int check_mp4_headers(vnv_decoder* decoder, uint64_t file_size) {
     }
     return video_tracks == 1 ? 0 : AVERROR_INVALIDDATA;
 }
+
+}  // namespace vornik::video

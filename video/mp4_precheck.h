@@ -8,6 +8,8 @@
 
 #include "vnv_decoder.h"
 
+namespace vornik::video {
+
 constexpr int kMaxBoxDepth = 6;
 constexpr int32_t kMaxBoxHeaders = 2048;
 constexpr int32_t kMaxTracks = 16;
@@ -43,5 +45,7 @@ int walk_boxes(mp4_walk& walk, uint64_t start, uint64_t end, int32_t depth, mp4_
 // Reads exactly count bytes at position through the caller's callbacks, after the stop test;
 // 0 or -1.
 int read_exact_at(mp4_walk& walk, uint64_t position, uint8_t* buffer, int32_t count);
+
+}  // namespace vornik::video
 
 #endif  // VORNIK_VIDEO_MP4_PRECHECK_H

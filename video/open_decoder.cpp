@@ -13,6 +13,8 @@
 #include "vnv_decoder.h"
 #include "vnv_messages.h"
 
+namespace vornik::video {
+
 namespace {
 
 constexpr int64_t kMaxAnalyzeDurationUs = 2000000;
@@ -399,3 +401,5 @@ int open_decoder(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder** out, 
     *out = decoder;
     return 0;
 }
+
+}  // namespace vornik::video

@@ -21,6 +21,8 @@
 #include "vnv_messages.h"
 #include "vornik_video.h"
 
+namespace vornik::video {
+
 // Largest accepted file: 256 MiB.
 constexpr int64_t kMaxMp4FileBytes = 268435456;
 
@@ -28,5 +30,7 @@ constexpr int64_t kMaxMp4FileBytes = 268435456;
 // AVERROR_INVALIDDATA with a message. Stores into *out only on success.
 int open_decoder(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder** out, char* message,
                  size_t message_size);
+
+}  // namespace vornik::video
 
 #endif  // VORNIK_VIDEO_OPEN_DECODER_H

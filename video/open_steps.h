@@ -8,6 +8,8 @@
 #include "ffmpeg_compat.h"
 #include "vnv_decoder.h"
 
+namespace vornik::video {
+
 // Bytes in the custom I/O context's buffer.
 constexpr int kIoBufferBytes = 32768;
 
@@ -44,5 +46,7 @@ inline bool is_hdr_or_bt2020(int transfer, int colour_space) {
     return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67 ||
            colour_space == AVCOL_SPC_BT2020_NCL || colour_space == AVCOL_SPC_BT2020_CL;
 }
+
+}  // namespace vornik::video
 
 #endif  // VORNIK_VIDEO_OPEN_STEPS_H

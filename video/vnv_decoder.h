@@ -1,4 +1,5 @@
-// The decoding handle behind the opaque vnv_decoder pointer. Everything the library keeps lives
+// The decoding handle behind the opaque vnv_decoder pointer (named by the public header, so it
+// stays outside the library's namespace). Everything the library keeps lives
 // here; separate handles share nothing.
 //
 // Handles are made only by create_decoder (decoder_handle.h): zero-filled memory from FFmpeg's
@@ -23,8 +24,12 @@ struct AVFrame;
 struct SwsContext;
 struct SwrContext;
 
+namespace vornik::video {
+
 // Value of last_video_pts_us and next_audio_pts_us before anything set them.
 constexpr int64_t kUnsetTimeUs = std::numeric_limits<int64_t>::min();
+
+}  // namespace vornik::video
 
 struct vnv_decoder {
     vnv_io io;          // copy of the caller's record

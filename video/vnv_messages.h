@@ -3,6 +3,8 @@
 #ifndef VORNIK_VIDEO_VNV_MESSAGES_H
 #define VORNIK_VIDEO_VNV_MESSAGES_H
 
+namespace vornik::video {
+
 constexpr const char kMsgInfoAbiMismatch[] = "Info ABI mismatch";
 constexpr const char kMsgDecoderAbiMismatch[] = "Decoder ABI mismatch";
 constexpr const char kMsgInvalidBounds[] = "Invalid decoder bounds";
@@ -17,5 +19,7 @@ constexpr const char kMsgVideoLimits[] = "Video exceeds 1080p60 or is HDR";
 constexpr const char kMsgVideoUnverified[] =
     "Unverified picture duration, unsupported pixels or preparation timeout";
 constexpr const char kMsgAudioSetupFailed[] = "AAC/resampler initialization failed";
+
+}  // namespace vornik::video
 
 #endif  // VORNIK_VIDEO_VNV_MESSAGES_H

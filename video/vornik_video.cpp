@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace video = vornik::video;
+
 constexpr int32_t kAbiVersion = 1;
 
 }  // namespace
@@ -42,16 +44,16 @@ VNV_API int32_t vnv_struct_size(uint32_t index) {
 VNV_API int32_t vnv_probe(const vnv_io* io, const vnv_bounds* bounds, vnv_info* info, char* message,
                           size_t message_size) {
     if (info == nullptr || info->size != sizeof(vnv_info)) {
-        write_message(message, message_size, kMsgInfoAbiMismatch);
+        video::write_message(message, message_size, video::kMsgInfoAbiMismatch);
         return AVERROR_INVALIDDATA;
     }
     vnv_decoder* decoder = nullptr;
-    int result = open_decoder(io, bounds, &decoder, message, message_size);
+    int result = video::open_decoder(io, bounds, &decoder, message, message_size);
     if (result < 0) {
         return result;
     }
     std::memcpy(info, &decoder->info, sizeof(vnv_info));
-    close_decoder(decoder);
+    video::close_decoder(decoder);
     return 0;
 }
 
@@ -60,14 +62,14 @@ VNV_API int32_t vnv_open(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder
     if (out != nullptr) {
         *out = nullptr;
     }
-    return open_decoder(io, bounds, out, message, message_size);
+    return video::open_decoder(io, bounds, out, message, message_size);
 }
 
 VNV_API int32_t vnv_next(vnv_decoder* decoder, vnv_frame* frame) {
     if (decoder == nullptr || frame == nullptr || frame->size != sizeof(vnv_frame)) {
         return AVERROR(EINVAL);
     }
-    return next_unit(decoder, frame);
+    return video::next_unit(decoder, frame);
 }
 
 VNV_API void vnv_cancel(vnv_decoder* decoder) {
@@ -78,7 +80,7 @@ VNV_API void vnv_cancel(vnv_decoder* decoder) {
 }
 
 VNV_API void vnv_close(vnv_decoder* decoder) {
-    close_decoder(decoder);
+    video::close_decoder(decoder);
 }
 
 }  // extern "C"

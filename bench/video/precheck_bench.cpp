@@ -9,6 +9,8 @@
 #include "support/test_records.h"
 #include "vnv_decoder.h"
 
+using vornik::video::check_mp4_headers;
+
 namespace {
 
 using mp4::Bytes;

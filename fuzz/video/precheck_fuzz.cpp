@@ -9,6 +9,8 @@
 #include "support/test_records.h"
 #include "vnv_decoder.h"
 
+using vornik::video::check_mp4_headers;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;

@@ -11,6 +11,8 @@
 #include "support/test_records.h"
 #include "vnv_decoder.h"
 
+using vornik::video::must_stop;
+
 namespace {
 
 constexpr int32_t kExit = -1414092869;

@@ -16,6 +16,8 @@
 #include "support/test_records.h"
 #include "vnv_decoder.h"
 
+using vornik::video::ensure_out_buffer;
+
 namespace {
 
 constexpr int32_t kBadArgument = -22;

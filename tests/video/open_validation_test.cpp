@@ -17,6 +17,10 @@
 #include "support/test_records.h"
 #include "vnv_decoder.h"
 
+using vornik::video::avio_read_cb;
+using vornik::video::avio_seek_cb;
+using vornik::video::interrupt_cb;
+
 namespace {
 
 const char kBadHeaders[] = "Invalid MP4 duration/edit headers";

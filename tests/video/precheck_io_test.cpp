@@ -15,6 +15,10 @@
 #include "support/precheck_runner.h"
 #include "support/test_records.h"
 
+using vornik::video::check_mp4_headers;
+using vornik::video::mp4_walk;
+using vornik::video::read_exact_at;
+
 namespace {
 
 using mp4::Bytes;

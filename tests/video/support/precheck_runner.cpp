@@ -3,6 +3,10 @@
 #include "mp4_precheck.h"
 #include "support/test_records.h"
 
+using vornik::video::check_mp4_headers;
+using vornik::video::mp4_walk;
+using vornik::video::walk_boxes;
+
 PrecheckRun run_precheck(MemoryFile& file, int64_t file_size) {
     const uint64_t size = file_size < 0 ? file.data().size() : static_cast<uint64_t>(file_size);
     PrecheckRun run{};

@@ -2,6 +2,8 @@
 
 #include "decoder_handle.h"
 
+using vornik::video::create_decoder;
+
 vnv_bounds valid_bounds() {
     vnv_bounds bounds{};
     bounds.size = sizeof(vnv_bounds);
