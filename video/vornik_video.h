@@ -5,7 +5,12 @@
  *
  * Every record begins with its own byte size, which the caller fills in and the library checks.
  * The records are a binary interface: sizes, offsets and padding are fixed (checked below).
- * Results are 0 or positive for success and negative FFmpeg error codes otherwise.
+ * Results are 0 or positive for success and negative FFmpeg error codes otherwise; the codes
+ * that the library itself returns are, with their values:
+ *   AVERROR(ENOMEM)       -12          an allocation failed
+ *   AVERROR(EINVAL)       -22          vnv_next: a null handle or frame, or a wrong frame size
+ *   AVERROR_INVALIDDATA   -1094995529  the file or a decoded unit breaks a rule
+ *   AVERROR_EXIT          -1414092869  vnv_next: the handle was cancelled
  */
 #ifndef VORNIK_VIDEO_H
 #define VORNIK_VIDEO_H
@@ -106,9 +111,14 @@ VNV_API int32_t vnv_abi_version(void);
 VNV_API int32_t vnv_struct_size(uint32_t index);
 
 /*
- * Opens the file, copies what it learned into info and closes again. Returns 0, AVERROR(ENOMEM)
- * or AVERROR_INVALIDDATA; on the latter a one-line message goes into message (when message is
- * not null and message_size is not 0), cut to fit and always terminated.
+ * Opens the file, copies what it learned into info and closes again. Returns 0 or one of two
+ * negative values; whatever FFmpeg or the callbacks report on the way ends as the second:
+ *   AVERROR(ENOMEM)      an allocation failed; no message is written.
+ *   AVERROR_INVALIDDATA  a record, a bound or the file failed validation, or the preparation
+ *                        time-out ran out; a one-line message saying which step failed goes
+ *                        into message (when message is not null and message_size is not 0),
+ *                        cut to fit and always terminated.
+ * The message buffer is untouched on success.
  */
 VNV_API int32_t vnv_probe(const vnv_io* io, const vnv_bounds* bounds, vnv_info* info, char* message,
                           size_t message_size);
@@ -120,7 +130,23 @@ VNV_API int32_t vnv_probe(const vnv_io* io, const vnv_bounds* bounds, vnv_info* 
 VNV_API int32_t vnv_open(const vnv_io* io, const vnv_bounds* bounds, vnv_decoder** out,
                          char* message, size_t message_size);
 
-/* Delivers the next unit: 1 a picture, 2 an audio block, 0 the end, or a negative error. */
+/*
+ * Delivers the next unit: 1 (VNV_KIND_VIDEO) a picture, 2 (VNV_KIND_AUDIO) an audio block, 0 the
+ * end (again on every later call), or a negative error:
+ *   AVERROR(EINVAL)      decoder or frame is null, or frame->size is not 48.
+ *   AVERROR_EXIT         the handle was cancelled (tested on entry and before every step).
+ *   AVERROR_INVALIDDATA  a picture without a time, not 8-bit YUV 4:2:0, of another size, HDR or
+ *                        BT.2020, timed before the start, before the previous picture or at or
+ *                        after the end, or of no duration; an audio frame that is not AAC-LC,
+ *                        has no time, changes its sample format, rate or channel count, or lies
+ *                        more than 100 ms off the running audio position;
+ *                        or, at the end, a decoder that did not report its end.
+ *   AVERROR(ENOMEM)      the output buffer or the colour converter could not be had.
+ *   any other negative   FFmpeg's own code from reading a packet, decoding or resampling,
+ *                        passed on unchanged (the read callback's own errors among them).
+ * frame is written only for results 1 and 2. An error does not end the handle: the next call
+ * goes on with the next unit.
+ */
 VNV_API int32_t vnv_next(vnv_decoder* decoder, vnv_frame* frame);
 
 /* Stops the handle for good; may be called from another thread until vnv_close. */
