@@ -6,6 +6,7 @@
 #include "mp4_precheck.h"
 #include "support/memory_io.h"
 #include "support/mp4_builder.h"
+#include "support/test_handle.h"
 #include "support/test_records.h"
 #include "vnv_decoder.h"
 

@@ -8,6 +8,7 @@
 #include "decoder_handle.h"
 #include "ffmpeg_compat.h"
 #include "support/memory_io.h"
+#include "support/test_handle.h"
 #include "support/test_records.h"
 #include "vnv_decoder.h"
 

@@ -13,6 +13,7 @@
 #include "support/memory_io.h"
 #include "support/mp4_builder.h"
 #include "support/precheck_runner.h"
+#include "support/test_handle.h"
 #include "support/test_records.h"
 
 using vornik::video::check_mp4_headers;

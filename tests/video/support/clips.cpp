@@ -8,7 +8,7 @@
 
 #include "support/memory_io.h"
 #include "support/test_records.h"
-#include "vnv_decoder.h"
+#include "vornik_video.h"
 
 extern "C" {
 #include <libavutil/md5.h>
@@ -85,8 +85,11 @@ DecodeRun decode_clip(const std::vector<uint8_t>& bytes, int32_t threads) {
     if (run.open_result != 0) {
         return run;
     }
-    // What vnv_probe would copy out.
-    run.info = handle->info;
+    // What the opening learned, as vnv_probe hands it out.
+    MemoryFile probe_file(bytes);
+    const vnv_io probe_io = probe_file.io();
+    run.info.size = sizeof(vnv_info);
+    EXPECT_EQ(vnv_probe(&probe_io, &bounds, &run.info, nullptr, 0), 0);
 
     vnv_frame frame{};
     frame.size = sizeof(vnv_frame);

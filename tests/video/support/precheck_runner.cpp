@@ -1,6 +1,7 @@
 #include "support/precheck_runner.h"
 
 #include "mp4_precheck.h"
+#include "support/test_handle.h"
 #include "support/test_records.h"
 
 using vornik::video::check_mp4_headers;

@@ -1,9 +1,5 @@
 #include "support/test_records.h"
 
-#include "decoder_handle.h"
-
-using vornik::video::create_decoder;
-
 vnv_bounds valid_bounds() {
     vnv_bounds bounds{};
     bounds.size = sizeof(vnv_bounds);
@@ -15,10 +11,4 @@ vnv_bounds valid_bounds() {
     bounds.preparation_timeout_ms = 5000;
     bounds.max_duration_us = 180000000;
     return bounds;
-}
-
-vnv_decoder* make_handle(const vnv_io& io, const vnv_bounds& bounds) {
-    vnv_decoder* decoder = nullptr;
-    vnv_decoder* out = nullptr;
-    return create_decoder(&io, &bounds, &out, nullptr, 0, &decoder) == 0 ? decoder : nullptr;
 }
