@@ -21,3 +21,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Statically linked: the programs need no runtime DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Libraries cross-built for Windows outside the mingw tree (scripts/windows-libraries.sh) are
+# named by their install prefixes in VORNIK_WINDOWS_PREFIXES. Each prefix joins the find root, so
+# that find_package and the libraries that pkg-config names are found there and linked by their
+# full paths, and pkg-config reads only their .pc files, never the build machine's.
+if(VORNIK_WINDOWS_PREFIXES)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VORNIK_WINDOWS_PREFIXES})
+  set(vornik_pkg_config_dirs ${VORNIK_WINDOWS_PREFIXES})
+  list(TRANSFORM vornik_pkg_config_dirs APPEND "/lib/pkgconfig")
+  string(REPLACE ";" ":" vornik_pkg_config_dirs "${vornik_pkg_config_dirs}")
+  set(ENV{PKG_CONFIG_LIBDIR} "${vornik_pkg_config_dirs}")
+  unset(ENV{PKG_CONFIG_PATH})
+endif()

@@ -6,7 +6,8 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ pkg-config
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 test_pkgs=("${build_pkgs[@]}" libgtest-dev libgmock-dev libbenchmark-dev ffmpeg binutils
-    clang libclang-rt-14-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 python3)
+    clang libclang-rt-14-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 python3
+    dpkg-dev make nasm)
 
 case "${1:-build}" in
     build) pkgs=("${build_pkgs[@]}") ;;
