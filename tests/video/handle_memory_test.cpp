@@ -22,19 +22,30 @@
 #if defined(VNV_TEST_ASAN)
 // The sanitizer runtime's own count; not every compiler ships the header that declares it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#elif defined(__GLIBC__)
+#elif defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
 
 namespace {
 
 // Bytes of heap in use by the whole process; -1 where the platform can't tell. The sanitizer's
-// count is exact; glibc's also holds the chunks that its caches keep, which settle slowly.
+// count is exact; glibc's also holds the chunks that its caches keep, which settle slowly. On
+// Windows the C runtime's heap serves the library, FFmpeg and the test alike, and is walked.
 long long heap_bytes_in_use() {
 #if defined(VNV_TEST_ASAN)
     return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
 #elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     return static_cast<long long>(mallinfo2().uordblks);
+#elif defined(_WIN32)
+    _HEAPINFO entry{};
+    long long used = 0;
+    int status = _HEAPOK;
+    while ((status = _heapwalk(&entry)) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) {
+            used += static_cast<long long>(entry._size);
+        }
+    }
+    return status == _HEAPEND ? used : -1;
 #else
     return -1;
 #endif
