@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs with mingw-w64, checks their PE headers and resources, and
-# runs the launchers' scenarios under wine: headless, in a fresh prefix, each wine call under a
-# time-out.
+# Cross-builds the Windows deliverables with mingw-w64 (vornik_video.dll over FFmpeg built from
+# Debian's own source), checks their PE headers, exports, imports and resources, collects them
+# in the package folder, and runs under wine, headless, in a fresh prefix, each wine call under a
+# time-out: the launchers' scenarios, romsnd.exe against the native romsnd, and the video
+# library's interface tests against the DLL, whose output must equal the Linux library's.
+# The Linux side comes from the native build in VORNIK_NATIVE_BUILD (default build/release),
+# which is configured here when it does not exist yet.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 jobs="$(nproc)"
 build="$(realpath -m "${VORNIK_WINDOWS_BUILD:-build/windows}")"
+native="$(realpath -m "${VORNIK_NATIVE_BUILD:-build/release}")"
+package="$build/package"
 prefix=x86_64-w64-mingw32
 objdump="$prefix-objdump"
 limit=60
@@ -29,13 +35,36 @@ cmake -S . -B "$build-sound" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86
 cmake --build "$build-sound" --parallel "$jobs" --target romsnd
 romsnd_exe="$build-sound/tools/romsnd/romsnd.exe"
 
-# vornik_video needs a Windows FFmpeg to link, which Debian lacks; its public header must still
-# compile for Windows as C and C++, where its record layout assertions hold for that ABI too.
-echo "-- vornik_video public header for Windows"
+# vornik_video.dll, with the interface tests and the transcript tool, against FFmpeg and
+# GoogleTest cross-built from Debian's sources. The test clips are the Linux build's, which also
+# writes the transcript that the DLL's must equal.
+echo "-- FFmpeg and GoogleTest for Windows"
+libraries="$build-libraries"
+bash scripts/windows-libraries.sh "$libraries"
+ffmpeg_bin="$libraries/ffmpeg/install/bin"
+
+echo "-- the Linux library's side in $native"
+if [ ! -f "$native/CMakeCache.txt" ]; then
+    cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$native" --parallel "$jobs" --target video_fixtures video_decode_transcript romsnd
+clips="$native/tests/video/fixtures"
+native_transcript="$native/tests/video/video_decode_transcript"
+
+echo "-- cross-building vornik_video.dll"
+cmake -S . -B "$build-video" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DVORNIK_WERROR=ON -DVORNIK_SOUND=OFF -DVORNIK_LAUNCHER=OFF \
+    "-DVORNIK_WINDOWS_PREFIXES=$libraries/ffmpeg/install;$libraries/googletest/install" \
+    -DVORNIK_VIDEO_CLIP_DIR="$clips" >/dev/null
+cmake --build "$build-video" --parallel "$jobs"
+video_dll="$build-video/video/vornik_video.dll"
+video_tests_exe="$build-video/tests/video/video_dll_tests.exe"
+video_transcript_exe="$build-video/tests/video/video_decode_transcript.exe"
+
+# The public header also compiles for Windows as C, where its record layout assertions hold for
+# that ABI too.
 for define in "" -DVORNIK_VIDEO_BUILD; do
     "$prefix-gcc" -std=c11 -Wall -Wextra -Werror $define -fsyntax-only -x c video/vornik_video.h
-    "$prefix-g++" -std=c++17 -Wall -Wextra -Werror $define -fsyntax-only -x c++ \
-        video/vornik_video.h
 done
 
 helpers="$build/test-helpers"
@@ -50,13 +79,15 @@ subsystem() { "$objdump" -p "$1" | awk '$1 == "Subsystem" { print $3, $4 }'; }
 [ "$(subsystem "$game_exe")" = "(Windows CUI)" ] || fail "Vornik.exe is not a console program"
 [ "$(subsystem "$importer_exe")" = "(Windows GUI)" ] || fail "kravo-import-gui.exe is not a GUI program"
 
-# Statically linked: only DLLs that every Windows has.
+imports() { "$objdump" -p "$1" | awk '/DLL Name:/ { print $3 }'; }
+# Runtimes linked statically: only DLLs that every Windows has, and those named beside it.
 check_imports() {
-    local dll
-    for dll in $("$objdump" -p "$1" | awk '/DLL Name:/ { print toupper($3) }'); do
-        case "$dll" in
-            KERNEL32.DLL|USER32.DLL|MSVCRT.DLL|ADVAPI32.DLL|SHELL32.DLL) ;;
-            *) fail "$1 needs $dll" ;;
+    local file="$1" dll
+    shift
+    for dll in $(imports "$file"); do
+        case "${dll^^}" in
+            KERNEL32.DLL|USER32.DLL|MSVCRT.DLL|ADVAPI32.DLL|SHELL32.DLL|BCRYPT.DLL) ;;
+            *) [[ " ${*^^} " == *" ${dll^^} "* ]] || fail "$file needs $dll" ;;
         esac
     done
 }
@@ -64,6 +95,38 @@ check_imports "$game_exe"
 check_imports "$importer_exe"
 [ "$(subsystem "$romsnd_exe")" = "(Windows CUI)" ] || fail "romsnd.exe is not a console program"
 check_imports "$romsnd_exe"
+
+# The DLL exports exactly the seven functions, by name.
+exports=$("$objdump" -p "$video_dll" |
+    awk '/^\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && /^\t\[/ { print $NF }
+        table && !/^\t\[/ { table = 0 }' | sort | tr '\n' ' ')
+[ "$exports" = "vnv_abi_version vnv_cancel vnv_close vnv_next vnv_open vnv_probe vnv_struct_size " ] ||
+    fail "vornik_video.dll exports: $exports"
+
+# The FFmpeg DLLs that vornik_video.dll needs, directly or through one another.
+ffmpeg_dlls=()
+pending=("$video_dll")
+while ((${#pending[@]})); do
+    file="${pending[0]}"
+    pending=("${pending[@]:1}")
+    for dll in $(imports "$file"); do
+        if [ -f "$ffmpeg_bin/$dll" ] && [[ " ${ffmpeg_dlls[*]} " != *" $dll "* ]]; then
+            ffmpeg_dlls+=("$dll")
+            pending+=("$ffmpeg_bin/$dll")
+        fi
+    done
+done
+((${#ffmpeg_dlls[@]})) || fail "vornik_video.dll imports no FFmpeg DLL"
+
+echo "-- the package folder $package"
+rm -rf "$package"
+mkdir -p "$package"
+cp "$game_exe" "$importer_exe" "$romsnd_exe" "$video_dll" "$package/"
+for dll in "${ffmpeg_dlls[@]}"; do cp "$ffmpeg_bin/$dll" "$package/"; done
+for file in "$package"/*; do
+    check_imports "$file" "${ffmpeg_dlls[@]}"
+done
+echo "   $(cd "$package" && echo *)"
 
 # awk's own hex reading, as mawk has no strtonum.
 awk_hex='function hex(s,  i, v) { s = tolower(s); sub(/^0x/, "", s); v = 0
@@ -220,13 +283,37 @@ bash scripts/make-sample-stream.sh "$work/sample.bin" 40
 run "romsnd renders a sample stream" 0 0 "$romsnd_exe" "$(windows_path "$work/sample.bin")" 0 40 0
 [ "$(wc -c <"$work/stdout")" = 19200 ] ||
     fail "romsnd wrote $(wc -c <"$work/stdout") bytes for the sample stream"
-# The native build is there when the release stage of scripts/test.sh ran before this script.
-native_romsnd=build/release/tools/romsnd/romsnd
-if [ -x "$native_romsnd" ]; then
-    "$native_romsnd" "$work/sample.bin" 0 40 0 >"$work/native.raw"
-    cmp -s "$work/stdout" "$work/native.raw" ||
-        fail "romsnd.exe and the native romsnd render different samples"
-    echo "   romsnd.exe output matches the native build"
-fi
+"$native/tools/romsnd/romsnd" "$work/sample.bin" 0 40 0 >"$work/native.raw"
+cmp -s "$work/stdout" "$work/native.raw" ||
+    fail "romsnd.exe and the native romsnd render different samples"
+echo "   romsnd.exe output matches the native build"
+
+# The video library's interface tests against the DLL in the package folder, which wine finds
+# through WINEPATH: every validation message from its cause, the pictures and audio of the clips
+# against the ffmpeg tool's conversions, the end and cancel sequences and open-close cycles.
+win_package="$(windows_path "$package")"
+video_log="$work/video-tests.log"
+WINEPATH="$win_package" timeout -k 5 900 "$wine" "$video_tests_exe" --gtest_brief=1 \
+    >"$video_log" 2>&1 || {
+    grep -av 'Protocol name not provided' "$video_log" | tail -n 60 >&2
+    fail "the video library's tests failed under wine"
+}
+tr -d '\r' <"$video_log" | grep -a -E '^\[  (PASSED|SKIPPED|FAILED) ' | sed 's/^/   /'
+echo "   video tests under wine ($SECONDS s)"
+
+# Every clip, valid or not, through the Linux library and through the DLL: the transcripts
+# (results, messages, info, times and picture MD5s) must be equal, the audio samples equal or
+# one step apart at most.
+mapfile -t clip_files < <(ls "$clips"/*.mp4 tests/video/fixtures/*.mp4)
+"$native_transcript" write "$work/linux-transcript" "${clip_files[@]}" >/dev/null 2>&1 ||
+    fail "the Linux library's transcript failed"
+win_clips=()
+for clip in "${clip_files[@]}"; do win_clips+=("$(windows_path "$(realpath "$clip")")"); done
+WINEPATH="$win_package" timeout -k 5 900 "$wine" "$video_transcript_exe" write \
+    "$(windows_path "$work/windows-transcript")" "${win_clips[@]}" >"$work/transcript.log" 2>&1 ||
+    { tail -n 20 "$work/transcript.log" >&2; fail "the DLL's transcript failed under wine"; }
+"$native_transcript" compare "$work/linux-transcript" "$work/windows-transcript" |
+    sed 's/^/   /' || fail "vornik_video.dll decodes differently from the Linux library"
+echo "   vornik_video.dll matches the Linux library ($SECONDS s)"
 
 echo "-- Windows checks passed"
