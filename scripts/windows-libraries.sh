@@ -31,23 +31,26 @@ ensure_source_lines() {
                 print "deb-src " options $2 " " $3 " " $4
             }' | sort -u | $SUDO tee "$list" >/dev/null
     [ -s "$list" ] || { echo "windows-libraries: apt knows no Debian suite" >&2; exit 1; }
-    $SUDO apt-get update
+    $SUDO apt-get update >&2
 }
 
 # fetch PACKAGE VERSION INTO: unpacks Debian's source of PACKAGE at VERSION (the version that the
-# Linux build uses) into INTO and prints the source folder.
+# Linux build uses; the archive's newest when it no longer has that one) into INTO and prints the
+# source folder.
 fetch() {
-    local package="$1" version="$2" into="$3" upstream
+    local package="$1" version="$2" into="$3" found
     ensure_source_lines
     mkdir -p "$into"
     echo "-- fetching the source of Debian's $package $version" >&2
-    # The download may run as root: apt's own user can't write into a private build folder.
-    (cd "$into" && apt-get source -q --only-source "$package=$version" >/dev/null 2>"$into/fetch.log") ||
-        { cat "$into/fetch.log" >&2; exit 1; }
-    upstream="${version#*:}"
-    upstream="${upstream%-*}"
-    [ -d "$into/$package-$upstream" ] || { echo "windows-libraries: no $package source" >&2; exit 1; }
-    echo "$into/$package-$upstream"
+    if ! (cd "$into" && apt-get source -q --only-source "$package=$version") \
+        >"$into/fetch.log" 2>&1; then
+        echo "-- the archive no longer has it; fetching its newest $package" >&2
+        (cd "$into" && apt-get source -q --only-source "$package") >"$into/fetch.log" 2>&1 ||
+            { cat "$into/fetch.log" >&2; exit 1; }
+    fi
+    found="$(find "$into" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n1)"
+    [ -n "$found" ] || { echo "windows-libraries: no $package source unpacked" >&2; exit 1; }
+    echo "$found"
 }
 
 # reusable NAME STAMP: true when DIR/NAME/install was built from exactly STAMP.

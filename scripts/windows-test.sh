@@ -295,7 +295,7 @@ win_package="$(windows_path "$package")"
 video_log="$work/video-tests.log"
 WINEPATH="$win_package" timeout -k 5 900 "$wine" "$video_tests_exe" --gtest_brief=1 \
     >"$video_log" 2>&1 || {
-    grep -av 'Protocol name not provided' "$video_log" | tail -n 60 >&2
+    tail -n 60 "$video_log" >&2
     fail "the video library's tests failed under wine"
 }
 tr -d '\r' <"$video_log" | grep -a -E '^\[  (PASSED|SKIPPED|FAILED) ' | sed 's/^/   /'
