@@ -53,53 +53,55 @@ fetch() {
     echo "$found"
 }
 
-# reusable NAME STAMP: true when DIR/NAME/install was built from exactly STAMP.
-reusable() {
-    local stamp="$dir/$1/install/build-stamp"
-    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$2" ]
+# provide PACKAGE VERSION BUILDER FLAGS...: unless DIR/PACKAGE/install was built from exactly
+# this source version and these flags, fetches the source afresh and runs
+# BUILDER SOURCE BUILD_DIR INSTALL_DIR FLAGS... to build and install it there.
+provide() {
+    local package="$1" version="$2" builder="$3" place="$dir/$1" stamp source_dir
+    shift 3
+    stamp="$package $version $*"
+    if [ -f "$place/install/build-stamp" ] && [ "$(cat "$place/install/build-stamp")" = "$stamp" ]; then
+        echo "-- reusing $package $version for Windows in $place"
+        return 0
+    fi
+    rm -rf "$place"
+    source_dir="$(fetch "$package" "$version" "$place/source")"
+    echo "-- building $package for Windows"
+    mkdir -p "$place/build"
+    "$builder" "$source_dir" "$place/build" "$place/install" "$@"
+    echo "$stamp" >"$place/install/build-stamp"
 }
 
-ffmpeg_version="$(dpkg-query -W -f='${Version}' libavcodec-dev)"
-ffmpeg_flags=(
-    --target-os=mingw32 --arch=x86_64 --cross-prefix="$cross-"
-    --enable-shared --disable-static
-    --disable-autodetect --disable-programs --disable-doc --disable-network --disable-debug
-    --disable-everything --disable-avdevice --disable-avfilter
-    --enable-decoder=h264,aac --enable-parser=h264,aac --enable-demuxer=mov --enable-protocol=file
-    --enable-w32threads
-    --x86asmexe=nasm
-)
-ffmpeg_stamp="ffmpeg $ffmpeg_version ${ffmpeg_flags[*]}"
-if reusable ffmpeg "$ffmpeg_stamp"; then
-    echo "-- reusing FFmpeg $ffmpeg_version for Windows in $dir/ffmpeg"
-else
-    rm -rf "$dir/ffmpeg"
-    source_dir="$(fetch ffmpeg "$ffmpeg_version" "$dir/ffmpeg/source")"
-    echo "-- building FFmpeg for Windows (about a minute and a half)"
-    mkdir -p "$dir/ffmpeg/build"
+# About a minute and a half on eight cores.
+build_ffmpeg() {
+    local source_dir="$1" build_dir="$2" install_dir="$3"
+    shift 3
     (
-        cd "$dir/ffmpeg/build"
-        "$source_dir/configure" --prefix="$dir/ffmpeg/install" "${ffmpeg_flags[@]}" \
-            >configure.log 2>&1 || { tail -n 30 config.log >&2; exit 1; }
+        cd "$build_dir"
+        "$source_dir/configure" --prefix="$install_dir" "$@" >configure.log 2>&1 ||
+            { tail -n 30 config.log >&2; exit 1; }
         make -j"$jobs" >make.log 2>&1 || { tail -n 40 make.log >&2; exit 1; }
         make install >install.log 2>&1 || { tail -n 20 install.log >&2; exit 1; }
     )
-    echo "$ffmpeg_stamp" >"$dir/ffmpeg/install/build-stamp"
-fi
+}
 
-googletest_version="$(dpkg-query -W -f='${Version}' libgtest-dev)"
-googletest_flags=(-DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON)
-googletest_stamp="googletest $googletest_version ${googletest_flags[*]}"
-if reusable googletest "$googletest_stamp"; then
-    echo "-- reusing GoogleTest $googletest_version for Windows in $dir/googletest"
-else
-    rm -rf "$dir/googletest"
-    source_dir="$(fetch googletest "$googletest_version" "$dir/googletest/source")"
-    echo "-- building GoogleTest for Windows"
-    cmake -S "$source_dir" -B "$dir/googletest/build" -G Ninja \
+build_googletest() {
+    local source_dir="$1" build_dir="$2" install_dir="$3"
+    shift 3
+    cmake -S "$source_dir" -B "$build_dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_INSTALL_PREFIX="$dir/googletest/install" "${googletest_flags[@]}" >/dev/null
-    cmake --build "$dir/googletest/build" --parallel "$jobs" >/dev/null
-    cmake --install "$dir/googletest/build" >/dev/null
-    echo "$googletest_stamp" >"$dir/googletest/install/build-stamp"
-fi
+        -DCMAKE_INSTALL_PREFIX="$install_dir" "$@" >/dev/null
+    cmake --build "$build_dir" --parallel "$jobs" >/dev/null
+    cmake --install "$build_dir" >/dev/null
+}
+
+provide ffmpeg "$(dpkg-query -W -f='${Version}' libavcodec-dev)" build_ffmpeg \
+    --target-os=mingw32 --arch=x86_64 --cross-prefix="$cross-" \
+    --enable-shared --disable-static \
+    --disable-autodetect --disable-programs --disable-doc --disable-network --disable-debug \
+    --disable-everything --disable-avdevice --disable-avfilter \
+    --enable-decoder=h264,aac --enable-parser=h264,aac --enable-demuxer=mov --enable-protocol=file \
+    --enable-w32threads \
+    --x86asmexe=nasm
+provide googletest "$(dpkg-query -W -f='${Version}' libgtest-dev)" build_googletest \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
