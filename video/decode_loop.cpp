@@ -163,6 +163,17 @@ int ensure_out_buffer(vnv_decoder* decoder, uint32_t bytes) {
     return 0;
 }
 
+namespace {
+
+// Where the samples of the next audio block come from.
+enum class audio_source {
+    decoded_frame,        // the frame that the audio decoder has just returned, after what the
+                          // resampler still holds
+    resampler_remainder,  // only what the resampler still holds, at the end of the file
+};
+
+// Turns the samples of the given source into one block of at most 7,812 samples. 2 with the
+// block in *out, 0 when there is nothing to deliver, or a negative error.
 int emit_audio(vnv_decoder* decoder, vnv_frame* out, audio_source source) {
     const bool flush = source == audio_source::resampler_remainder;
     const AVCodecContext* audio = decoder->audio_codec;
@@ -238,6 +249,8 @@ int emit_audio(vnv_decoder* decoder, vnv_frame* out, audio_source source) {
     out->data = decoder->out_buffer;
     return VNV_KIND_AUDIO;
 }
+
+}  // namespace
 
 int next_unit(vnv_decoder* decoder, vnv_frame* frame) {
     for (;;) {
