@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CatalogFields.h"
 #include "core/ChipTableEntry.h"
 #include "core/DCSDecoder.h"
 #include "core/GameTable.h"
@@ -16,9 +17,6 @@ namespace {
 // one that passes the catalog test wins.
 constexpr int kCatalogOffsets[] = {0x3000, 0x4000, 0x6000};
 constexpr uint64_t kCatalogSizeUnit = 4096;
-constexpr uint64_t kTrackIndexField = 0x40;
-constexpr uint64_t kDirectoryField = 0x43;
-constexpr uint64_t kTrackCountField = 0x46;
 
 constexpr uint64_t kSignatureStart = 4;
 // The terminator of the signature text lies at this offset at the latest.
@@ -83,9 +81,9 @@ void DCSDecoder::AddROM(int chip, const uint8_t* data, size_t size) {
         uint32_t indexOffset = 0;
         uint32_t directoryOffset = 0;
         uint16_t tracks = 0;
-        u2.ReadU24(catalogOffset + kTrackIndexField, indexOffset);
-        u2.ReadU24(catalogOffset + kDirectoryField, directoryOffset);
-        u2.ReadU16(catalogOffset + kTrackCountField, tracks);
+        u2.ReadU24(catalogOffset + CatalogFields::kTrackIndex, indexOffset);
+        u2.ReadU24(catalogOffset + CatalogFields::kDirectory, directoryOffset);
+        u2.ReadU16(catalogOffset + CatalogFields::kTrackCount, tracks);
         trackIndex = PositionInside(u2, indexOffset);
         indirectTableDirectory = PositionInside(u2, directoryOffset);
         trackCount = tracks;

@@ -33,6 +33,9 @@ enum Opcode : uint8_t {
     kLastValid = kAuxDecrease,
 };
 
+// Bytes before an event's arguments: the delay and the opcode.
+constexpr uint64_t kEventHeadBytes = 3;
+
 // Whole event size in bytes, delay and opcode included, of a valid opcode (0x00 to 0x12) as
 // the format defines it; opcode 0x04 carries three argument bytes at version index 2.
 // Returns 0 for opcodes above 0x12, which the format does not define.
@@ -47,6 +50,11 @@ constexpr uint64_t EventSize(uint8_t opcode, int32_t osVersionIndex) {
         return 6;
     }
     return kSizes[opcode];
+}
+
+// Argument bytes of an event; 0 for opcodes above 0x12, which have none that the format defines.
+constexpr uint64_t ArgumentBytes(uint8_t opcode, int32_t osVersionIndex) {
+    return opcode > kLastValid ? 0 : EventSize(opcode, osVersionIndex) - kEventHeadBytes;
 }
 
 }  // namespace TrackEvents

@@ -1,0 +1,267 @@
+// Track-program listings: one record per event of a program track, and the whole track as text.
+
+#include <string>
+#include <vector>
+
+#include "core/DCSDecoder.h"
+#include "core/ROMReader.h"
+#include "core/TrackEvents.h"
+
+namespace {
+
+using namespace TrackEvents;
+
+uint32_t Read16(const uint8_t* p) {
+    return (uint32_t{p[0]} << 8) | p[1];
+}
+
+uint32_t Read24(const uint8_t* p) {
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+// What a level event does to its value: set it, or move it up or down.
+const char* LevelWord(uint8_t opcode) {
+    switch ((opcode - kSetLevel) % 3) {
+        case 0:
+            return "level";
+        case 1:
+            return "increase";
+        default:
+            return "decrease";
+    }
+}
+
+// Fills the record's description and appends the argument fields to its hex text. `loops` is
+// the walk's stack of open loops, `recordCount` the records made so far, this one included.
+// Returns true when the event ends the walk.
+bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t osVersionIndex,
+                   std::vector<int32_t>& loops, size_t recordCount) {
+    using Text = std::string;
+    const unsigned opcode = op.opcode;
+    // Values are bytes and 16-bit words, always printed unsigned.
+    const auto channelText = [ownChannel](unsigned channel, const char* format) {
+        return channel == ownChannel ? Text() : DCSDecoder::Format(format, channel);
+    };
+
+    switch (op.opcode) {
+        case kEnd:
+            op.description = "End;";
+            return true;
+
+        case kPlay: {
+            const unsigned channel = a[0];
+            const unsigned address = Read24(a + 1);
+            const unsigned repeat = a[4];
+            op.hex += DCSDecoder::Format(" %02X %06X %02X", channel, address, repeat);
+            const Text p1 = channelText(channel, "channel %u,");
+            if (repeat == 1) {
+                op.description = DCSDecoder::Format("Play(%sstream $%06X);", p1.c_str(), address);
+            } else if (repeat == 0) {
+                op.description = DCSDecoder::Format("Play(%sstream $%06X, repeat forever);",
+                                                    p1.c_str(), address);
+            } else {
+                op.description = DCSDecoder::Format("Play(%sstream $%06X, repeat %u);",
+                                                    p1.c_str(), address, repeat);
+            }
+            return false;
+        }
+
+        case kStop:
+            op.hex += DCSDecoder::Format(" %02X", unsigned{a[0]});
+            op.description = DCSDecoder::Format("Stop(channel %u);", unsigned{a[0]});
+            return false;
+
+        case kQueue: {
+            const unsigned track = Read16(a);
+            op.hex += DCSDecoder::Format(" %04X", track);
+            op.description = DCSDecoder::Format("Queue(track $%0X);", track);
+            return false;
+        }
+
+        case kWriteDataPort:
+            if (ArgumentBytes(kWriteDataPort, osVersionIndex) == 3) {
+                const unsigned counter = Read16(a + 1);
+                op.hex += DCSDecoder::Format(" %02X %04X", unsigned{a[0]}, counter);
+                op.description = DCSDecoder::Format("SetChannelTimer(byte $%02X, counter $%04X);",
+                                                    unsigned{a[0]}, counter);
+            } else {
+                op.hex += DCSDecoder::Format(" %02X", unsigned{a[0]});
+                op.description = DCSDecoder::Format("WriteDataPort(byte $%02X);", unsigned{a[0]});
+            }
+            return false;
+
+        case kStartDeferred:
+            op.hex += DCSDecoder::Format(" %02X", unsigned{a[0]});
+            op.description = DCSDecoder::Format("StartDeferred(channel %u);", unsigned{a[0]});
+            return false;
+
+        case kSetVariable:
+            op.hex += DCSDecoder::Format(" %02X %02X", unsigned{a[0]}, unsigned{a[1]});
+            op.description = DCSDecoder::Format("SetVariable(var $%02X, value $%02X);",
+                                                unsigned{a[0]}, unsigned{a[1]});
+            return false;
+
+        case kSetLevel:
+        case kIncreaseLevel:
+        case kDecreaseLevel: {
+            op.hex += DCSDecoder::Format(" %02X %02X", unsigned{a[0]}, unsigned{a[1]});
+            const Text p2 = channelText(a[0], "channel %u, ");
+            op.description = DCSDecoder::Format("SetMixingLevel(%s%s %u);", p2.c_str(),
+                                                LevelWord(op.opcode), unsigned{a[1]});
+            return false;
+        }
+
+        case kRampLevel:
+        case kRampIncrease:
+        case kRampDecrease: {
+            const unsigned steps = Read16(a + 2);
+            op.hex += DCSDecoder::Format(" %02X %02X %04X", unsigned{a[0]}, unsigned{a[1]}, steps);
+            const Text p2 = channelText(a[0], "channel %u, ");
+            op.description = DCSDecoder::Format("SetMixingLevel(%s%s %u, steps %u);", p2.c_str(),
+                                                LevelWord(op.opcode), unsigned{a[1]}, steps);
+            return false;
+        }
+
+        case kNop:
+            op.description = "NOP;";
+            return false;
+
+        case kLoop:
+            op.hex += DCSDecoder::Format(" %02X", unsigned{a[0]});
+            op.description =
+                a[0] == 0 ? Text("Loop {") : DCSDecoder::Format("Loop (%u) {", unsigned{a[0]});
+            // The loop's body starts at the next record.
+            loops.push_back(static_cast<int32_t>(recordCount));
+            return false;
+
+        case kLoopEnd:
+            if (loops.empty()) {
+                op.description = "LoopEnd";
+            } else {
+                op.description = "}";
+                loops.pop_back();
+            }
+            return false;
+
+        case kAuxSet:
+            op.hex += DCSDecoder::Format(" %02X %02X", unsigned{a[0]}, unsigned{a[1]});
+            op.description =
+                DCSDecoder::Format("Opcode$10($%02X,$%02X);", unsigned{a[0]}, unsigned{a[1]});
+            return false;
+
+        case kAuxIncrease:
+        case kAuxDecrease: {
+            const unsigned steps = Read16(a + 2);
+            op.hex += DCSDecoder::Format(" %02X %02X %04X", unsigned{a[0]}, unsigned{a[1]}, steps);
+            op.description = DCSDecoder::Format("Opcode$%02x($%02X,$%02X,$%04X);", opcode,
+                                                unsigned{a[0]}, unsigned{a[1]}, steps);
+            return false;
+        }
+
+        default:
+            op.description = DCSDecoder::Format("InvalidOpcode$%02X;", opcode);
+            return true;
+    }
+}
+
+// One line of the text listing: the prefix, the first column filled to 60 characters (a longer
+// one is not cut), four blanks, the comment. The prefix is text, never a format.
+std::string ListingLine(const char* prefix, const std::string& column, const std::string& comment) {
+    return prefix + DCSDecoder::Format("%-60s    %s", column.c_str(), comment.c_str());
+}
+
+}  // namespace
+
+std::vector<OpInfo> DCSDecoder::DescribeTrackProgram(int track) const {
+    std::vector<OpInfo> records;
+    TrackInfo info;
+    if (!GetTrackInfo(static_cast<uint16_t>(track), info) || info.type != 1) {
+        return records;
+    }
+    const ROMReader header(chips, DecodeAddress(info.address));
+    std::vector<int32_t> loops;  // per open loop: index of the record after its Loop record
+    uint64_t offset = 2;         // the first event follows the two header bytes
+    for (;;) {
+        // The walk ends where the next event would not lie wholly inside the chip.
+        uint16_t delay = 0;
+        uint8_t opcode = 0;
+        if (!header.ReadU16(offset, delay) || !header.ReadU8(offset + 2, opcode)) {
+            break;
+        }
+        const uint64_t argCount = ArgumentBytes(opcode, osVersionIndex);
+        const uint8_t* args = header.Bytes(offset + kEventHeadBytes, argCount);
+        if (args == nullptr) {
+            break;
+        }
+
+        records.emplace_back();
+        OpInfo& op = records.back();
+        op.offset = static_cast<uint32_t>(offset);
+        op.loopDepth = static_cast<uint32_t>(loops.size());
+        if (!loops.empty()) {
+            op.loopStartIndex = loops.back();
+        }
+        op.delay = delay;
+        op.opcode = opcode;
+        op.hex = Format("%04X %02X", unsigned{delay}, unsigned{opcode});
+        op.argCount = static_cast<int32_t>(argCount);
+        for (uint64_t i = 0; i < argCount; ++i) {
+            op.args[i] = args[i];
+        }
+        const bool last = DescribeEvent(op, args, info.channel, osVersionIndex, loops,
+                                        records.size()) ||
+                          delay == kWaitForever;
+        if (last) {
+            break;
+        }
+        offset += kEventHeadBytes + argCount;
+    }
+    return records;
+}
+
+std::string DCSDecoder::ExplainTrackProgram(int track, const char* prefix) const {
+    TrackInfo info;
+    if (!GetTrackInfo(static_cast<uint16_t>(track), info)) {
+        return "[Invalid track]";
+    }
+    const unsigned value = static_cast<uint16_t>(info.deferredValue);
+    if (info.type == 2) {
+        return Format("%sDeferred ($%04x)", prefix, value);
+    }
+    if (info.type == 3) {
+        return Format("%sDeferred Indirect ($%02x[$%02x])", prefix, value & 0xFF, value >> 8);
+    }
+
+    std::string result;
+    std::string indentation;
+    for (const OpInfo& op : DescribeTrackProgram(track)) {
+        if (!result.empty()) {
+            result += '\n';
+        }
+        std::string wait;
+        if (op.delay == kWaitForever) {
+            wait = "Wait(Forever) ";
+        } else if (op.delay != 0) {
+            wait = Format("Wait(%u) ", unsigned{op.delay});
+        }
+        std::string comment = "// " + op.hex;
+        if (op.opcode == kLoopEnd) {
+            // A delayed loop end waits inside the body, then closes it on a line of its own.
+            if (op.delay != 0 && !indentation.empty()) {
+                result += ListingLine(prefix, indentation + wait, comment) + '\n';
+                wait.clear();
+                comment.clear();
+            }
+            if (!indentation.empty()) {
+                indentation.resize(indentation.size() - 2);
+            } else {
+                comment += " Unmatched loop end opcode (0x0F)";
+            }
+        }
+        result += ListingLine(prefix, indentation + wait + op.description, comment);
+        if (op.opcode == kLoop) {
+            indentation += "  ";
+        }
+    }
+    return result;
+}
