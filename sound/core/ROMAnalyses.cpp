@@ -1,0 +1,101 @@
+// Whole-ROM analyses over every track: the streams that programs play, and how the track
+// variables and the indirect tables fit together.
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "core/CatalogFields.h"
+#include "core/DCSDecoder.h"
+#include "core/ROMReader.h"
+#include "core/TrackEvents.h"
+
+namespace {
+
+using namespace TrackEvents;
+
+constexpr uint64_t kDirectoryEntryBytes = 3;
+constexpr uint8_t kAbsentEntry = 0xFF;
+
+}  // namespace
+
+std::vector<uint32_t> DCSDecoder::ListStreams() const {
+    std::set<uint32_t> addresses;
+    for (uint32_t track = 0; track < trackCount; ++track) {
+        // The records are empty for a failed lookup and for tracks that are not programs.
+        for (const OpInfo& op : DescribeTrackProgram(static_cast<int>(track))) {
+            if (op.opcode == kPlay) {
+                addresses.insert((uint32_t{op.args[1]} << 16) | (uint32_t{op.args[2]} << 8) |
+                                 op.args[3]);
+            }
+        }
+    }
+    return std::vector<uint32_t>(addresses.begin(), addresses.end());
+}
+
+IndirectTableInfo DCSDecoder::GetIndirectTableInfo() const {
+    // Ordered containers: variables and each table's variables come out ascending by number.
+    std::map<uint8_t, uint32_t> maxima;                  // variable -> largest value set
+    std::map<uint8_t, std::set<uint8_t>> tableVariables;  // table -> variables it is used with
+    for (uint32_t track = 0; track < trackCount; ++track) {
+        TrackInfo info;
+        if (!GetTrackInfo(static_cast<uint16_t>(track), info)) {
+            continue;
+        }
+        if (info.type == 1) {
+            for (const OpInfo& op : DescribeTrackProgram(static_cast<int>(track))) {
+                if (op.opcode == kSetVariable) {
+                    uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
+                    maximum = std::max<uint32_t>(maximum, op.args[1]);
+                }
+            }
+        } else if (info.type == 3) {
+            const uint16_t value = static_cast<uint16_t>(info.deferredValue);
+            const uint8_t variable = static_cast<uint8_t>(value >> 8);
+            tableVariables[static_cast<uint8_t>(value)].insert(variable);
+            maxima.emplace(variable, 0);
+        }
+    }
+
+    IndirectTableInfo result;
+    if (!tableVariables.empty()) {
+        // The catalog field holds the directory's ROM address. A directory, entry or table that
+        // does not lie wholly inside its chip leaves its table out.
+        uint32_t directoryAddress = 0;
+        const ROMReader u2(chips[0].data, chips[0].size);
+        const bool haveDirectory =
+            u2.ReadU24(static_cast<uint64_t>(catalogOffset) + CatalogFields::kDirectory,
+                       directoryAddress);
+        const ROMReader directory(chips, DecodeAddress(directoryAddress));
+        for (const auto& [number, variables] : tableVariables) {
+            uint32_t tableAddress = 0;
+            uint8_t first = 0;
+            if (!haveDirectory || !directory.ReadU8(kDirectoryEntryBytes * number, first) ||
+                first == kAbsentEntry ||
+                !directory.ReadU24(kDirectoryEntryBytes * number, tableAddress)) {
+                continue;
+            }
+            uint32_t size = 0;
+            for (uint8_t variable : variables) {
+                size = std::max(size, maxima[variable] + 1);
+            }
+            const ROMReader table(chips, DecodeAddress(tableAddress));
+            if (!table.CanRead(0, 2 * uint64_t{size})) {
+                continue;
+            }
+            IndirectTableInfo::Table entry;
+            entry.number = number;
+            entry.tracks.resize(size);
+            for (uint32_t i = 0; i < size; ++i) {
+                table.ReadU16(2 * uint64_t{i}, entry.tracks[i]);
+            }
+            entry.variables.assign(variables.begin(), variables.end());
+            result.tables.push_back(std::move(entry));
+        }
+    }
+    for (const auto& [number, maximum] : maxima) {
+        result.variables.push_back(IndirectTableInfo::Variable{number, maximum});
+    }
+    return result;
+}
