@@ -15,6 +15,7 @@ namespace {
 // The reader state fields a channel record carries.
 struct FakeChannel {
     ROMPointer currentFrame;
+    uint64_t bytesPastEnd = 0;
     uint32_t bitBuffer = 0;
     int32_t bitCount = 0;
 };
@@ -101,6 +102,14 @@ TEST(DspBitReader, ContinuesAChannelsStreamBoundedByItsChip) {
     EXPECT_EQ(second.ReadBits(8), 0u);  // past the chip's end: zeros, not 0x9A
     second.SaveTo(channel);
     EXPECT_EQ(channel.currentFrame.data, image.data() + 4);
+    EXPECT_EQ(channel.bytesPastEnd, 2u);  // the refill took two zero bytes past the end
+
+    // From the end on the position stays there and the count of zero bytes goes on.
+    BitReader third = BitReader::ForChannel(ROMReader(chips, channel.currentFrame), channel);
+    EXPECT_EQ(third.ReadBits(16), 0u);
+    third.SaveTo(channel);
+    EXPECT_EQ(channel.currentFrame.data, image.data() + 4);
+    EXPECT_EQ(channel.bytesPastEnd, 4u);
 
     // A position in an empty slot, or outside its chip, reads zeros.
     FakeChannel stray;
@@ -150,6 +159,7 @@ TEST(DspBitReader, LookaheadGivesExactlyTheByteAtATimeState) {
                           static_cast<int32_t>(raw ^ sign) - static_cast<int32_t>(sign));
             }
             ASSERT_EQ(reader.BytesTaken(), expected.taken) << round << ":" << op;
+            ASSERT_EQ(reader.BytesPastEnd(), expected.pastEnd) << round << ":" << op;
             ASSERT_EQ(reader.Count(), expected.count) << round << ":" << op;
             ASSERT_EQ(reader.Buffer(), expected.buffer) << round << ":" << op;
         }

@@ -10,8 +10,9 @@
 // and works out the bytes the refill rule would have taken only when asked: the rule takes the
 // fewest bytes that leave n + 1 bits after C consumed bits, so after any run of operations the
 // bytes taken follow from the largest C + n + 1 seen. At and past the end of the chip's data it
-// supplies zero bytes without reading memory and without moving the position beyond the end;
-// reaching the end ends nothing by itself.
+// supplies zero bytes without reading memory; the position stays at the end and the channel
+// counts the zero bytes taken there, so that its position is still known. Reaching the end ends
+// nothing by itself.
 #pragma once
 
 #include <cstdint>
@@ -41,17 +42,19 @@ public:
 
     // A reader at a channel's stream position; `rom` is the bounded reader at that position
     // (nothing readable when the position lies outside its chip). Works for any record with the
-    // fields currentFrame (ROMPointer), bitBuffer and bitCount.
+    // fields currentFrame (ROMPointer), bytesPastEnd, bitBuffer and bitCount.
     template <class Channel>
     static BitReader ForChannel(const ROMReader& rom, const Channel& channel) {
         return BitReader(rom.Position(), rom.Remaining(), channel.bitBuffer, channel.bitCount);
     }
 
-    // Writes the reader state back: the position advances by the bytes taken into the buffer.
+    // Writes the reader state back: the position advances by the bytes taken into the buffer,
+    // the zero bytes taken past the end adding to the channel's count of them.
     template <class Channel>
     void SaveTo(Channel& channel) {
         if (data_ != nullptr)
             channel.currentFrame.data = data_ + BytesTaken();
+        channel.bytesPastEnd += BytesPastEnd();
         channel.bitBuffer = Buffer();
         channel.bitCount = Count();
     }
@@ -98,6 +101,8 @@ public:
         const uint64_t taken = RuleBytes();
         return taken < available_ ? taken : available_;
     }
+    // Zero bytes the refill rule has taken past the end of the data.
+    uint64_t BytesPastEnd() const { return RuleBytes() - BytesTaken(); }
     // Valid bits in the rule's buffer.
     int32_t Count() const {
         return static_cast<int32_t>(static_cast<uint64_t>(initialCount_) + 8 * RuleBytes() -

@@ -144,40 +144,54 @@ void DCSDecoderNative::StartQueuedTracks() {
     }
 }
 
-ROMPointer DCSDecoderNative::ReadStreamHeader(ChannelState& ch, ROMPointer cursor) {
+void DCSDecoderNative::SetUpStream(ChannelState& ch, ROMPointer cursor) const {
     const ROMReader stream = ReaderAt(cursor);
-    uint16_t frames = 0;
-    uint8_t first = 0;
-    // A count that can't be read counts as 0; a stream without frames stays silent.
-    stream.ReadU16(0, frames);
-    stream.ReadU8(2, first);
+    uint8_t bytes[3] = {};  // frame count, first header byte; zeros past the chip's end
+    for (uint64_t i = 0; i < sizeof bytes; ++i) {
+        stream.ReadU8(i, bytes[i]);
+    }
+    const uint16_t frames = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
     ch.frameCount = frames;
     ch.framesLeft = frames;
-    ch.headerLength = (osVersionIndex == 2 && (first & 0x80) != 0) ? 1 : 16;
+    ch.headerLength = (osVersionIndex == 2 && (bytes[2] & 0x80) != 0) ? 1 : 16;
+    // Positions past the chip's end are held at the end; the header's lost bytes read as zeros
+    // when it is copied, and the first frame's distance past the end is counted.
+    const auto position = [&stream](uint64_t offset, uint64_t& pastEnd) {
+        const uint64_t inside = std::min(offset, stream.Remaining());
+        pastEnd = offset - inside;
+        return ROMPointer{stream.Slot(), stream.Bytes(inside, 0)};
+    };
+    uint64_t headerPastEnd = 0;
+    ch.streamHeader = position(2, headerPastEnd);
+    ch.firstFrame = position(2 + uint64_t{ch.headerLength}, ch.bytesPastEnd);
+    ch.currentFrame = ch.firstFrame;
     ch.bitBuffer = 0;
     ch.bitCount = 0;
-    if (frames == 0) {
+}
+
+ROMPointer DCSDecoderNative::ReadStreamHeader(ChannelState& ch, ROMPointer cursor) {
+    SetUpStream(ch, cursor);
+    // A count cut by the chip's end counts as 0 for playing.
+    if (!ReaderAt(cursor).CanRead(0, 2)) {
+        ch.frameCount = 0;
+        ch.framesLeft = 0;
+    }
+    if (ch.frameCount == 0 || ch.bytesPastEnd != 0) {
         ch.streamHeader = ROMPointer{};
         ch.firstFrame = ROMPointer{};
         ch.currentFrame = ROMPointer{};
-        return ROMPointer{};
-    }
-    ch.streamHeader = ROMPointer{cursor.slot, cursor.data + 2};
-    // The frames begin after the header; a header that runs past the chip leaves no frames.
-    const uint8_t* frame = stream.Bytes(2 + uint64_t{ch.headerLength}, 0);
-    ch.firstFrame = ROMPointer{cursor.slot, frame};
-    ch.currentFrame = ch.firstFrame;
-    if (frame == nullptr) {
-        ch.streamHeader = ROMPointer{};
+        ch.bytesPastEnd = 0;
     }
     return ch.firstFrame;
 }
 
 void DCSDecoderNative::PrimeStreamState(ChannelState& ch) {
+    // Header bytes past the chip's end stay zero.
     std::memset(ch.header, 0, sizeof(ch.header));
-    const uint8_t* header = ReaderAt(ch.streamHeader).Bytes(0, ch.headerLength);
-    if (header != nullptr) {
-        std::memcpy(ch.header, header, std::min<uint32_t>(ch.headerLength, sizeof(ch.header)));
+    const ROMReader header = ReaderAt(ch.streamHeader);
+    const uint64_t length = std::min<uint64_t>({ch.headerLength, sizeof(ch.header), header.Remaining()});
+    if (length != 0) {
+        std::memcpy(ch.header, header.Bytes(0, length), length);
     }
     std::memset(ch.bandState, 0, sizeof(ch.bandState));
 }
@@ -194,6 +208,7 @@ void DCSDecoderNative::DecodeChannelFrame(int k) {
     }
     ch.framesLeft = ch.frameCount;
     ch.currentFrame = ch.firstFrame;
+    ch.bytesPastEnd = 0;  // the first frame of a playing stream lies inside its chip
     ch.bitBuffer = 0;
     ch.bitCount = 0;
     if (ch.passesLeft != 0) {

@@ -8,6 +8,7 @@
 #include "core/DCSDecoder.h"
 #include "core/ROMPointer.h"
 #include "core/ROMReader.h"
+#include "native/StreamInfo.h"
 
 // One track's share of one channel's mixing level, in 1/64 of a level step.
 struct LevelContribution {
@@ -34,6 +35,9 @@ struct ChannelState {
     uint32_t headerLength = 16;
     ROMPointer firstFrame;
     ROMPointer currentFrame;  // next compressed frame; none = silent
+    // Bytes the position lies past its chip's end, where it stays while the bit reader reads
+    // zeros and counts on.
+    uint64_t bytesPastEnd = 0;
     uint32_t bitBuffer = 0;   // valid bits at the top, next bit is bit 31
     int32_t bitCount = 0;
     uint8_t header[16] = {};  // copy of the stream header, zero-filled after a 1-byte header
@@ -119,8 +123,18 @@ public:
     void EndLoop(int k, ROMPointer& position);
     bool IsChannelPlaying(int channel) const;
 
+    // --- Stream info ---
+    // Frame count, byte length, type bit and header of the stream at `stream`, found by decoding
+    // all its frames on a scratch channel; changes nothing in the engine.
+    StreamInfo GetStreamInfo(const ROMPointer& stream);
+
     // --- Steps of one frame ---
-    // Sets a channel up on the stream at `cursor`; returns the first frame's position.
+    // The stream set-up: frame count, header position and length, first frame, empty bit
+    // reader. Bytes at and past the chip's end read as zeros, and a position past it is held at
+    // the end with the rest counted in bytesPastEnd.
+    void SetUpStream(ChannelState& channel, ROMPointer cursor) const;
+    // Sets a channel up to play the stream at `cursor`; returns the first frame's position. A
+    // stream without frames, or whose header is cut by its chip's end, leaves the channel silent.
     ROMPointer ReadStreamHeader(ChannelState& channel, ROMPointer cursor);
     // Readies a channel for the first frame of a pass.
     void PrimeStreamState(ChannelState& channel);
