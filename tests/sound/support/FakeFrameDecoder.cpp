@@ -11,7 +11,12 @@ FakeFrameDecoder* FakeFrameDecoder::InstallInto(DCSDecoderNative& engine) {
 }
 
 void FakeFrameDecoder::DecodeFrame(ChannelState& channel, int16_t* accumulator) {
-    const int index = static_cast<int>(&channel - owner->channels);
+    int index = -1;  // a channel record outside the engine's eight, such as a scratch channel
+    for (int k = 0; k < DCSDecoderNative::kChannels; ++k) {
+        if (&channel == &owner->channels[k]) {
+            index = k;
+        }
+    }
     calls.push_back(Call{index, channel.frameGain, channel.header[0], channel.bandState[0],
                          channel.currentFrame.data, channel.bitCount});
     channel.currentFrame.data += 1;
@@ -19,9 +24,12 @@ void FakeFrameDecoder::DecodeFrame(ChannelState& channel, int16_t* accumulator) 
     channel.bitBuffer = 0xFFFFFFFFu;
     channel.bitCount = 5;
     accumulator[0] = static_cast<int16_t>(accumulator[0] + 100 * (index + 1));
-    if ((stopMask & (1u << index)) != 0) {
+    if (index >= 0 && (stopMask & (1u << index)) != 0) {
         channel.stopRequest = 1;
         stopMask &= ~(1u << index);
+    }
+    if (stopEveryFrame) {
+        channel.stopRequest = 1;
     }
 }
 

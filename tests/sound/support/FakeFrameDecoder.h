@@ -10,7 +10,7 @@
 class FakeFrameDecoder : public DCSDecoderNative::DecoderImpl {
 public:
     struct Call {
-        int channel;
+        int channel;  // -1 for a channel record that is not one of the engine's
         uint16_t frameGain;
         uint8_t header0;
         uint16_t bandState0;
@@ -31,4 +31,6 @@ public:
     std::vector<int> shifts;
     // Channels whose next decode raises the stop request.
     uint32_t stopMask = 0;
+    // Every decode raises the stop request.
+    bool stopEveryFrame = false;
 };
