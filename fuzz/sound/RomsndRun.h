@@ -2,7 +2,8 @@
 
 // One romsnd run over a fuzz input, through romsnd's own set-up: the operating-system version
 // index, the frame count, the level and the offset come from the first five bytes, the file
-// from the rest.
+// from the rest. In the stream form the stream is also measured (GetStreamInfo) halfway through
+// the rendering.
 //
 //   byte 0     version index: 5, 2 or 3 (byte % 3)
 //   byte 1     frames - 1 (at most `maxFrames`, so that a run stays quick)
@@ -15,6 +16,10 @@
 
 #include "FuzzInput.h"
 #include "RenderSetup.h"
+
+// Measuring decodes every frame of the stream; longer streams would cost up to 65,535 frames an
+// input and add only more of the same decoding.
+constexpr int kMaxMeasuredFrames = 1024;
 
 inline void RunRomsnd(const uint8_t* data, size_t size, bool playlist, int maxFrames) {
     static constexpr int kVersions[] = {5, 2, 3};
@@ -38,6 +43,11 @@ inline void RunRomsnd(const uint8_t* data, size_t size, bool playlist, int maxFr
     try {
         int32_t sum = 0;
         for (int i = 0; i < frames * 240; ++i) {
+            if (!playlist && i == frames / 2 * 240 &&
+                ((image[offset] << 8) | image[offset + 1]) <= kMaxMeasuredFrames) {
+                sum ^= static_cast<int32_t>(
+                    decoder.GetStreamInfo(ROMPointer{0, image.data() + offset}).byteCount);
+            }
             sum ^= decoder.GetNextSample();
         }
         (void)sum;

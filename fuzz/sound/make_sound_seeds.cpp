@@ -143,12 +143,14 @@ void Put24(Bytes& to, uint32_t value) {
     to.push_back(static_cast<uint8_t>(value));
 }
 
-// A ROM set with a catalog, three tracks (a program playing a stream in U2, a deferred track
-// and a looping program) and one extra chip; the host bytes queue tracks 0 and 2.
-Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool skipTones) {
+// A ROM set with a catalog, four tracks (a program playing a stream in U2, a deferred track, a
+// looping program that sets a variable, and a deferred indirect track on table 0 of the
+// directory) and one extra chip; the host bytes queue tracks 0 and 2.
+Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool bootTones) {
     constexpr uint32_t kIndex = 0x7000;
     constexpr uint32_t kDirectory = 0x7100;
     constexpr uint32_t kHeaders = 0x7200;
+    constexpr uint32_t kTable = 0x7180;
     constexpr uint32_t kStream = 0x7400;
 
     ProgramBuilder track0;
@@ -159,6 +161,7 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool skipTones) {
         .Nop(2)
         .LoopEnd(0)
         .Queue(0, 1)
+        .Event(0, 0x06, {1, 2})
         .Event(0, 0x05, {2})
         .End(0);
     Bytes headers{0x01, 0x00};
@@ -168,22 +171,29 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool skipTones) {
     const uint32_t header2 = kHeaders + static_cast<uint32_t>(headers.size());
     Append(headers, {0x01, 0x02});
     Append(headers, track2.bytes);
+    const uint32_t header3 = kHeaders + static_cast<uint32_t>(headers.size());
+    Append(headers, {0x03, 0x03, 0x01, 0x00});
     Bytes index;
     Put24(index, kHeaders);
     Put24(index, header1);
     Put24(index, header2);
+    Put24(index, header3);
+    Bytes directory;
+    Put24(directory, kTable);
 
     const romtest::ROMSet set = romtest::ROMSetBuilder(0x8000)
                                     .Signature("Fuzz seed sound ROM")
                                     .CatalogAt(catalogOffset)
                                     .Chip(chipNumber, 0x1000)
-                                    .Tracks(kIndex, kDirectory, 3)
+                                    .Tracks(kIndex, kDirectory, 4)
                                     .Bytes(kIndex, index)
+                                    .Bytes(kDirectory, directory)
+                                    .Bytes(kTable, {0x00, 0x00, 0x00, 0x02, 0x00, 0x01})
                                     .Bytes(kHeaders, headers)
                                     .Bytes(kStream, testsupport::DcStream94x(5, 50))
                                     .Build();
     const romtest::ROMImage& chip = set.chips.at(chipNumber);
-    Bytes seed{static_cast<uint8_t>(skipTones ? 2 : 0)};
+    Bytes seed{static_cast<uint8_t>(bootTones ? 0x0E : 0)};
     Put24(seed, static_cast<uint32_t>(set.u2.size()));
     seed.push_back(static_cast<uint8_t>(chipNumber - 3));
     Put24(seed, static_cast<uint32_t>(chip.size()));
@@ -196,9 +206,9 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool skipTones) {
 }
 
 bool RomSetSeeds(const std::string& dir) {
-    return WriteSeed(dir, "catalog_3000", RomSetSeed(0x3000, 3, false)) &&
-           WriteSeed(dir, "catalog_4000", RomSetSeed(0x4000, 4, true)) &&
-           WriteSeed(dir, "catalog_6000", RomSetSeed(0x6000, 5, true));
+    return WriteSeed(dir, "catalog_3000", RomSetSeed(0x3000, 3, true)) &&
+           WriteSeed(dir, "catalog_4000", RomSetSeed(0x4000, 4, false)) &&
+           WriteSeed(dir, "catalog_6000", RomSetSeed(0x6000, 5, false));
 }
 
 }  // namespace
