@@ -143,14 +143,22 @@ public:
     // The 24-bit address in track `track`'s index entry. False when the track is not in the
     // index, its entry does not lie wholly inside U2 (where the index is) or is empty (0xFF).
     bool ReadTrackIndexEntry(uint16_t track, uint32_t& address) const;
+    // One record per event of a program track, in program order; empty for any other track.
+    // `track` is taken as its low 16 bits.
     std::vector<OpInfo> DescribeTrackProgram(int track) const;
+    // The whole track as text, `prefix` (not null; text, never a format) before every line;
+    // "[Invalid track]" when the lookup fails.
     std::string ExplainTrackProgram(int track, const char* prefix) const;
+    // printf into a string; "[Format Error]" when a conversion fails.
     static std::string Format(const char* format, ...) DCS_PRINTF_FORMAT(1, 2);
     static std::string VFormat(const char* format, va_list args) DCS_PRINTF_FORMAT(1, 0);
 
     // --- Whole-ROM analyses ---
 
+    // The stream addresses that program tracks play, each once, ascending.
     std::vector<uint32_t> ListStreams() const;
+    // The track variables that programs set or deferred indirect tracks read, and the indirect
+    // tables those tracks use, all ascending by number.
     IndirectTableInfo GetIndirectTableInfo() const;
 
     // --- Fields ---
