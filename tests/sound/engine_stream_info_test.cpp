@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "native/DCSDecoderNative.h"
+#include "native/engine/DCSDecoderNative.h"
 #include "support/FakeFrameDecoder.h"
 #include "support/RomsndLikeEngine.h"
 #include "support/StreamWriter93.h"

@@ -8,7 +8,7 @@
 #include "core/DCSDecoder.h"
 #include "core/ROMPointer.h"
 #include "core/ROMReader.h"
-#include "native/StreamInfo.h"
+#include "native/engine/StreamInfo.h"
 
 // One track's share of one channel's mixing level, in 1/64 of a level step.
 struct LevelContribution {

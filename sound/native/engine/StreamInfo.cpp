@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "native/DCSDecoderNative.h"
-#include "native/FrameDecoderFactory.h"
+#include "native/engine/DCSDecoderNative.h"
+#include "native/decoders/FrameDecoderFactory.h"
 
 StreamInfo DCSDecoderNative::GetStreamInfo(const ROMPointer& stream) {
     // Before Initialize there is no frame decoder yet: one chosen by Initialize's rule measures.
