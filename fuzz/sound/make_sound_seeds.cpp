@@ -146,7 +146,7 @@ void Put24(Bytes& to, uint32_t value) {
 // A ROM set with a catalog, four tracks (a program playing a stream in U2, a deferred track, a
 // looping program that sets a variable, and a deferred indirect track on table 0 of the
 // directory) and one extra chip; the host bytes queue tracks 0 and 2.
-Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool bootTones) {
+Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber) {
     constexpr uint32_t kIndex = 0x7000;
     constexpr uint32_t kDirectory = 0x7100;
     constexpr uint32_t kHeaders = 0x7200;
@@ -193,7 +193,9 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool bootTones) {
                                     .Bytes(kStream, testsupport::DcStream94x(5, 50))
                                     .Build();
     const romtest::ROMImage& chip = set.chips.at(chipNumber);
-    Bytes seed{static_cast<uint8_t>(bootTones ? 0x0E : 0)};
+    // Flags 0: no second extra chip, no boot tones (mutation reaches those; seeds that pumped the
+    // tones would spend most of the run's time in them).
+    Bytes seed{0x00};
     Put24(seed, static_cast<uint32_t>(set.u2.size()));
     seed.push_back(static_cast<uint8_t>(chipNumber - 3));
     Put24(seed, static_cast<uint32_t>(chip.size()));
@@ -206,9 +208,9 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, bool bootTones) {
 }
 
 bool RomSetSeeds(const std::string& dir) {
-    return WriteSeed(dir, "catalog_3000", RomSetSeed(0x3000, 3, true)) &&
-           WriteSeed(dir, "catalog_4000", RomSetSeed(0x4000, 4, false)) &&
-           WriteSeed(dir, "catalog_6000", RomSetSeed(0x6000, 5, false));
+    return WriteSeed(dir, "catalog_3000", RomSetSeed(0x3000, 3)) &&
+           WriteSeed(dir, "catalog_4000", RomSetSeed(0x4000, 4)) &&
+           WriteSeed(dir, "catalog_6000", RomSetSeed(0x6000, 5));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::vector<uint32_t> DCSDecoder::ListStreams() const {
 
 IndirectTableInfo DCSDecoder::GetIndirectTableInfo() const {
     // Ordered containers: variables and each table's variables come out ascending by number.
-    std::map<uint8_t, uint32_t> maxima;                  // variable -> largest value set
+    std::map<uint8_t, uint32_t> maxima;                   // variable -> largest value set
     std::map<uint8_t, std::set<uint8_t>> tableVariables;  // table -> variables it is used with
     for (uint32_t track = 0; track < trackCount; ++track) {
         TrackInfo info;
@@ -64,9 +64,8 @@ IndirectTableInfo DCSDecoder::GetIndirectTableInfo() const {
         // does not lie wholly inside its chip leaves its table out.
         uint32_t directoryAddress = 0;
         const ROMReader u2(chips[0].data, chips[0].size);
-        const bool haveDirectory =
-            u2.ReadU24(static_cast<uint64_t>(catalogOffset) + CatalogFields::kDirectory,
-                       directoryAddress);
+        const bool haveDirectory = u2.ReadU24(
+            static_cast<uint64_t>(catalogOffset) + CatalogFields::kDirectory, directoryAddress);
         const ROMReader directory(chips, DecodeAddress(directoryAddress));
         for (const auto& [number, variables] : tableVariables) {
             uint32_t tableAddress = 0;

@@ -60,8 +60,8 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
                 op.description = DCSDecoder::Format("Play(%sstream $%06X, repeat forever);",
                                                     p1.c_str(), address);
             } else {
-                op.description = DCSDecoder::Format("Play(%sstream $%06X, repeat %u);",
-                                                    p1.c_str(), address, repeat);
+                op.description = DCSDecoder::Format("Play(%sstream $%06X, repeat %u);", p1.c_str(),
+                                                    address, repeat);
             }
             return false;
         }
@@ -208,9 +208,9 @@ std::vector<OpInfo> DCSDecoder::DescribeTrackProgram(int track) const {
         for (uint64_t i = 0; i < argCount; ++i) {
             op.args[i] = args[i];
         }
-        const bool last = DescribeEvent(op, args, info.channel, osVersionIndex, loops,
-                                        records.size()) ||
-                          delay == kWaitForever;
+        const bool last =
+            DescribeEvent(op, args, info.channel, osVersionIndex, loops, records.size()) ||
+            delay == kWaitForever;
         if (last) {
             break;
         }

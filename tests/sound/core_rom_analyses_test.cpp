@@ -34,9 +34,7 @@ protected:
         next_ = kHeaders + static_cast<uint32_t>(headers_.size());
     }
     void AddProgram(const ProgramBuilder& program) { AddTrack(1, 0, program.bytes); }
-    void AddDeferredIndirect(uint8_t variable, uint8_t table) {
-        AddTrack(3, 0, {variable, table});
-    }
+    void AddDeferredIndirect(uint8_t variable, uint8_t table) { AddTrack(3, 0, {variable, table}); }
     void AddEmptySlot() { Put24(index_, 0xFF0000); }
 
     // Directory entry `n` holds `address`; table contents are the track numbers 0x100 * n + i.
@@ -125,8 +123,7 @@ TEST_F(ROMAnalysesTest, StreamsOnceEachInAscendingOrder) {
     AddProgram(ProgramBuilder().Event(0xFFFF, 0x01, {0, 0x00, 0x60, 0x00, 0}));
     Install();
     // The Play behind End is not listed; the one in the event that waits for good is.
-    EXPECT_EQ(decoder.ListStreams(),
-              (std::vector<uint32_t>{0x4000, 0x5000, 0x6000, kU3 + 0x10}));
+    EXPECT_EQ(decoder.ListStreams(), (std::vector<uint32_t>{0x4000, 0x5000, 0x6000, kU3 + 0x10}));
 }
 
 TEST_F(ROMAnalysesTest, NothingWithoutTracks) {

@@ -135,8 +135,7 @@ struct EventCase {
     int32_t argCount;
 };
 
-class SingleEventTest : public TrackListingTest,
-                        public ::testing::WithParamInterface<EventCase> {};
+class SingleEventTest : public TrackListingTest, public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(SingleEventTest, DescriptionHexAndArguments) {
     const EventCase& c = GetParam();
@@ -156,6 +155,7 @@ TEST_P(SingleEventTest, DescriptionHexAndArguments) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Events, SingleEventTest,
     ::testing::Values(
@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"InvalidFF", 2, {0x12, 0x34, 0xFF}, "InvalidOpcode$FF;", "1234 FF", 0},
         EventCase{"DelayedNop", 5, {0x00, 0x1E, 0x0D}, "NOP;", "001E 0D", 0}),
     [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(TrackListingTest, OpcodeFourTakesThreeBytesOnlyAtIndexTwo) {
     // 04 12, then End at index 5; 04 12 0000, then End at index 2.
@@ -258,8 +259,7 @@ TEST_F(TrackListingTest, WaitTexts) {
 // ---- Loops ----
 
 TEST_F(TrackListingTest, NestedLoopsIndentAndMatchTheInnermost) {
-    SetProgram(0, 0,
-               ProgramBuilder().Loop(0, 2).Loop(0, 3).Nop(5).LoopEnd(0).LoopEnd(0).End());
+    SetProgram(0, 0, ProgramBuilder().Loop(0, 2).Loop(0, 3).Nop(5).LoopEnd(0).LoopEnd(0).End());
     const std::vector<OpInfo> records = decoder.DescribeTrackProgram(0);
     ASSERT_EQ(records.size(), 6u);
     const uint32_t depths[] = {0, 1, 2, 2, 1, 0};

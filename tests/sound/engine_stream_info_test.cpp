@@ -226,8 +226,8 @@ TEST_F(StreamInfoTest, StreamAcrossTheChipsEndMeasuresAsIfZerosFollowed) {
     };
     for (const Case& c : cases) {
         const size_t size = c.stream.size();
-        for (size_t cut : {c.firstCut, c.firstCut + 1, size / 3, size / 2, size - 3, size - 1,
-                           size}) {
+        for (size_t cut :
+             {c.firstCut, c.firstCut + 1, size / 3, size / 2, size - 3, size - 1, size}) {
             if (cut < c.firstCut) {
                 continue;
             }
@@ -256,8 +256,8 @@ TEST_F(StreamInfoTest, StreamOutsideAnyChipReadsAsZeros) {
     const Bytes image = StreamBytes(3, {0x10});
     Attach(image, 5);
     Bytes elsewhere = image;
-    for (const ROMPointer& p : {ROMPointer{0, nullptr}, ROMPointer{4, image.data()},
-                                ROMPointer{0, elsewhere.data()}}) {
+    for (const ROMPointer& p :
+         {ROMPointer{0, nullptr}, ROMPointer{4, image.data()}, ROMPointer{0, elsewhere.data()}}) {
         const StreamInfo info = engine.GetStreamInfo(p);
         EXPECT_EQ(info.frameCount, 0u);
         EXPECT_EQ(info.byteCount, 18u);

@@ -189,7 +189,8 @@ void DCSDecoderNative::PrimeStreamState(ChannelState& ch) {
     // Header bytes past the chip's end stay zero.
     std::memset(ch.header, 0, sizeof(ch.header));
     const ROMReader header = ReaderAt(ch.streamHeader);
-    const uint64_t length = std::min<uint64_t>({ch.headerLength, sizeof(ch.header), header.Remaining()});
+    const uint64_t length =
+        std::min<uint64_t>({ch.headerLength, sizeof(ch.header), header.Remaining()});
     if (length != 0) {
         std::memcpy(ch.header, header.Bytes(0, length), length);
     }

@@ -38,7 +38,7 @@ struct ChannelState {
     // Bytes the position lies past its chip's end, where it stays while the bit reader reads
     // zeros and counts on.
     uint64_t bytesPastEnd = 0;
-    uint32_t bitBuffer = 0;   // valid bits at the top, next bit is bit 31
+    uint32_t bitBuffer = 0;  // valid bits at the top, next bit is bit 31
     int32_t bitCount = 0;
     uint8_t header[16] = {};  // copy of the stream header, zero-filled after a 1-byte header
     uint16_t bandState[16] = {};

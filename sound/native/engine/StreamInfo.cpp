@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "native/engine/DCSDecoderNative.h"
 #include "native/decoders/FrameDecoderFactory.h"
+#include "native/engine/DCSDecoderNative.h"
 
 StreamInfo DCSDecoderNative::GetStreamInfo(const ROMPointer& stream) {
     // Before Initialize there is no frame decoder yet: one chosen by Initialize's rule measures.
@@ -29,12 +29,12 @@ StreamInfo DCSDecoderNative::GetStreamInfo(const ROMPointer& stream) {
     info.frameCount = scratch.frameCount;
     // The scratch position lies in the stream's chip at or after its start (both unreadable for
     // a stream outside any chip), plus what it counted past the chip's end.
-    const uint64_t inside = ReaderAt(stream).Remaining() - ReaderAt(scratch.currentFrame).Remaining();
+    const uint64_t inside =
+        ReaderAt(stream).Remaining() - ReaderAt(scratch.currentFrame).Remaining();
     info.byteCount = static_cast<uint32_t>(inside + scratch.bytesPastEnd);
     info.typeBit = scratch.header[0] >> 7;
-    info.variant = (osVersionIndex == 4 || osVersionIndex == 5) && (scratch.header[1] & 0x80) != 0
-                       ? 3
-                       : 0;
+    info.variant =
+        (osVersionIndex == 4 || osVersionIndex == 5) && (scratch.header[1] & 0x80) != 0 ? 3 : 0;
     std::memcpy(info.header, scratch.header, sizeof(info.header));
     return info;
 }
