@@ -137,21 +137,29 @@ struct EventCase {
 
 class SingleEventTest : public TrackListingTest, public ::testing::WithParamInterface<EventCase> {};
 
+// Every opcode but 0x04 reads the same at index 2 and at the others: each case runs at its own
+// index and, for those opcodes, at the other side of that line too.
 TEST_P(SingleEventTest, DescriptionHexAndArguments) {
     const EventCase& c = GetParam();
-    decoder.osVersionIndex = c.versionIndex;
     // Track 0 runs on channel 0; an End follows so that every event has a successor.
     std::vector<uint8_t> program = c.event;
     program.insert(program.end(), {0x00, 0x00, 0x00});
     SetTrack(0, 1, 0, program);
-    const std::vector<OpInfo> records = decoder.DescribeTrackProgram(0);
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records[0].description, c.description);
-    EXPECT_EQ(records[0].hex, c.hex);
-    EXPECT_EQ(records[0].argCount, c.argCount);
-    for (int i = 0; i < 8; ++i) {
-        const uint8_t expected = i < c.argCount ? c.event[static_cast<size_t>(3 + i)] : 0;
-        EXPECT_EQ(records[0].args[i], expected) << i;
+    std::vector<int> indexes = {c.versionIndex};
+    if (c.event[2] != 0x04) {
+        indexes.push_back(c.versionIndex == 2 ? 4 : 2);
+    }
+    for (int index : indexes) {
+        decoder.osVersionIndex = index;
+        const std::vector<OpInfo> records = decoder.DescribeTrackProgram(0);
+        ASSERT_FALSE(records.empty()) << index;
+        EXPECT_EQ(records[0].description, c.description) << index;
+        EXPECT_EQ(records[0].hex, c.hex) << index;
+        EXPECT_EQ(records[0].argCount, c.argCount) << index;
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t expected = i < c.argCount ? c.event[static_cast<size_t>(3 + i)] : 0;
+            EXPECT_EQ(records[0].args[i], expected) << index << ": " << i;
+        }
     }
 }
 
