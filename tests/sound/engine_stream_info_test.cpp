@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,11 @@ protected:
 
 // A frame count word, the 16 header bytes, then `tail`.
 Bytes StreamBytes(uint16_t frames, const Bytes& header, const Bytes& tail = {}) {
-    Bytes bytes{static_cast<uint8_t>(frames >> 8), static_cast<uint8_t>(frames)};
+    Bytes bytes;
+    // Reserved first: growing a two-byte vector trips GCC's -O3 bounds warning.
+    bytes.reserve(2 + std::max<size_t>(header.size(), 16) + tail.size());
+    bytes.push_back(static_cast<uint8_t>(frames >> 8));
+    bytes.push_back(static_cast<uint8_t>(frames));
     bytes.insert(bytes.end(), header.begin(), header.end());
     bytes.resize(18, 0);
     bytes.insert(bytes.end(), tail.begin(), tail.end());

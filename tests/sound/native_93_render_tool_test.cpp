@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +22,7 @@ class RenderTool : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        base = ::testing::TempDir() + "render93_" + info->name();
+        base = ::testing::TempDir() + "render93_" + std::to_string(::getpid()) + "_" + info->name();
         input = base + ".bin";
         output = base + ".raw";
     }
