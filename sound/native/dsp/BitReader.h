@@ -9,10 +9,12 @@
 // For speed the reader looks ahead through a 64-bit window that it fills eight bytes at a time,
 // and works out the bytes the refill rule would have taken only when asked: the rule takes the
 // fewest bytes that leave n + 1 bits after C consumed bits, so after any run of operations the
-// bytes taken follow from the largest C + n + 1 seen. At and past the end of the chip's data it
-// supplies zero bytes without reading memory; the position stays at the end and the channel
-// counts the zero bytes taken there, so that its position is still known. Reaching the end ends
-// nothing by itself.
+// bytes taken follow from the largest C + n + 1 seen (its reach). A decode loop that knows its
+// reads in advance uses the unchecked window operations (Ensure, Top, Drop) and notes the reach
+// once per run of reads (NoteReach); the window's state then stays in registers. At and past the
+// end of the chip's data it supplies zero bytes without reading memory; the position stays at the
+// end and the channel counts the zero bytes taken there, so that its position is still known.
+// Reaching the end ends nothing by itself.
 #pragma once
 
 #include <cstdint>
@@ -70,30 +72,43 @@ public:
 
     // The same operations for widths that the caller guarantees to lie in 1 to 24.
     uint32_t PeekValid(int n) {
-        if (windowBits_ < n)
-            Fill();
-        const uint64_t need = consumed_ + static_cast<uint64_t>(n) + 1;
-        if (need > maxNeed_)
-            maxNeed_ = need;
-        return static_cast<uint32_t>(window_ >> (64 - n));
+        Ensure(n);
+        NoteReach(n + 1);
+        return Top(n);
     }
     uint32_t ReadValid(int n) {
         const uint32_t value = PeekValid(n);
-        SkipPeeked(n);
+        Drop(n);
         return value;
     }
     int32_t ReadSignedValid(int n) {
         const uint32_t value = PeekValid(n);
-        SkipPeeked(n);
+        Drop(n);
         // Sign extension without shifting a negative value: (v ^ sign) - sign.
         const uint32_t sign = 1u << (n - 1);
         return static_cast<int32_t>(value ^ sign) - static_cast<int32_t>(sign);
     }
     // Drops n bits (1 to 24) that a preceding peek of at least n bits has made available.
-    void SkipPeeked(int n) {
+    void SkipPeeked(int n) { Drop(n); }
+
+    // Unchecked window operations for decode loops. Ensure(n), n from 1 to kMaxAhead, makes n
+    // bits available; Top(n) and Drop(n), n from 1 to 32, look at and consume bits that an
+    // Ensure made available; none of them moves the refill rule's reach, which the loop notes
+    // with NoteReach(k): the rule looked k bits past the bits consumed so far.
+    static constexpr int kMaxAhead = 56;
+    void Ensure(int n) {
+        if (windowBits_ < n)
+            Fill();
+    }
+    uint32_t Top(int n) const { return static_cast<uint32_t>(window_ >> (64 - n)); }
+    void Drop(int n) {
         window_ <<= n;
         windowBits_ -= n;
-        consumed_ += static_cast<uint64_t>(n);
+    }
+    void NoteReach(int k) {
+        const uint64_t reach = Consumed() + static_cast<uint64_t>(k);
+        if (reach > maxNeed_)
+            maxNeed_ = reach;
     }
 
     // Bytes the refill rule has taken from the data (zeros supplied past the end not counted).
@@ -106,7 +121,7 @@ public:
     // Valid bits in the rule's buffer.
     int32_t Count() const {
         return static_cast<int32_t>(static_cast<uint64_t>(initialCount_) + 8 * RuleBytes() -
-                                    consumed_);
+                                    Consumed());
     }
     // The rule's buffer: the next Count() bits at the top, zeros below.
     uint32_t Buffer() {
@@ -129,16 +144,52 @@ private:
         return (maxNeed_ - static_cast<uint64_t>(initialCount_) + 7) / 8;
     }
 
-    // Tops the window up to at least 57 valid bits; runs once every few reads, so it stays out
-    // of line.
-    void Fill();
+    // Bits consumed since construction.
+    uint64_t Consumed() const {
+        return static_cast<uint64_t>(initialCount_) + 8 * loaded_ -
+               static_cast<uint64_t>(windowBits_);
+    }
+
+    // Tops the window up to at least 56 valid bits. Where eight bytes remain inside the bound it
+    // loads them at once, most significant byte first; bits below the valid ones are either zero
+    // or the very bits that belong there, so OR-ing the bytes in again changes nothing. Nearer
+    // the end it goes a byte at a time, out of line, and only through values, so that the
+    // window's state never has to leave registers.
+    void Fill() {
+        if (loaded_ < available_ && available_ - loaded_ >= 8) {
+            uint64_t word;
+            std::memcpy(&word, data_ + loaded_, sizeof word);
+            window_ |= BigEndian64(word) >> windowBits_;
+            loaded_ += static_cast<uint64_t>((63 - windowBits_) >> 3);
+            windowBits_ |= 56;
+            return;
+        }
+        const Window filled = FillNearEnd(data_, available_, Window{window_, windowBits_, loaded_});
+        window_ = filled.bits;
+        windowBits_ = filled.count;
+        loaded_ = filled.loaded;
+    }
+
+    static uint64_t BigEndian64(uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return v;
+#else
+        return __builtin_bswap64(v);
+#endif
+    }
+
+    struct Window {
+        uint64_t bits;
+        int count;
+        uint64_t loaded;
+    };
+    static Window FillNearEnd(const uint8_t* data, uint64_t available, Window w);
 
     const uint8_t* data_;
     uint64_t available_;
     int32_t initialCount_;
     uint64_t window_ = 0;  // the next windowBits_ bits of the stream, at the top
     int windowBits_ = 0;
-    uint64_t loaded_ = 0;    // bytes (real or past the end) moved into the window
-    uint64_t consumed_ = 0;  // bits consumed since construction
-    uint64_t maxNeed_ = 0;   // largest consumed + n + 1 over all reads and peeks
+    uint64_t loaded_ = 0;   // bytes (real or past the end) moved into the window
+    uint64_t maxNeed_ = 0;  // the reach: largest consumed + n + 1 over all reads and peeks
 };

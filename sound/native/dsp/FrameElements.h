@@ -7,6 +7,7 @@
 
 #include "native/dsp/DspTables.h"
 #include "native/dsp/FixedPoint.h"
+#include "native/dsp/FixedPointSimd.h"
 
 namespace dsp {
 
@@ -28,6 +29,49 @@ inline int16_t MixedValue(int16_t element, int16_t q, uint16_t scale, uint16_t g
 inline void MixCoefficient(int16_t* accumulator, uint32_t position, int16_t q, uint16_t scale,
                            uint16_t gain) {
     accumulator[position] = MixedValue(accumulator[position], q, scale, gain);
+}
+
+// Mixes the `count` coefficients q of one band into the accumulator, from `position` on at every
+// `stride`-th element (1 or 2): MixCoefficient for each, one after the other.
+inline void MixBandPlain(int16_t* accumulator, uint32_t position, int stride, int count,
+                         const int16_t* q, uint16_t scale, uint16_t gain) {
+    for (int i = 0; i < count; ++i) {
+        MixCoefficient(accumulator, position + static_cast<uint32_t>(i * stride), q[i], scale,
+                       gain);
+    }
+}
+
+// The same, eight coefficients at a time in 16-bit lanes where SSE2 is there (the plain form
+// otherwise, and for a gain of 0xFFFF, whose g + 1 does not fit the lanes). q must hold zeros
+// from `count` up to the next multiple of eight: a zero coefficient adds nothing, so the lanes
+// past the band may cover elements of the next band, up to position + 8 * ceil(count / 8) *
+// stride, which must lie inside the accumulator.
+inline void MixBand(int16_t* accumulator, uint32_t position, int stride, int count,
+                    const int16_t* q, uint16_t scale, uint16_t gain) {
+#if defined(DSP_HAVE_SSE2)
+    if (gain != 0xFFFF) {
+        const simd::Vec scales = simd::Splat16(static_cast<int16_t>(scale));
+        const simd::Vec gains = simd::Splat16(static_cast<int16_t>(gain));
+        const simd::Vec gainsPlusOne = simd::Splat16(static_cast<int16_t>(gain + 1));
+        int16_t* target = accumulator + position;
+        for (int i = 0; i < count; i += 8) {
+            const simd::Vec v = simd::MulLow(simd::Load(q + i), scales);  // wraps, as MixedValue
+            const simd::Vec growth = simd::MixGrowth(v, gainsPlusOne, gains);
+            if (stride == 1) {
+                simd::Store(target + i, simd::AddWrap(simd::Load(target + i), growth));
+            } else {
+                // Every other element: the growth interleaved with zeros.
+                int16_t* pair = target + 2 * i;
+                const simd::Vec low = _mm_unpacklo_epi16(growth, simd::Zero());
+                const simd::Vec high = _mm_unpackhi_epi16(growth, simd::Zero());
+                simd::Store(pair, simd::AddWrap(simd::Load(pair), low));
+                simd::Store(pair + 8, simd::AddWrap(simd::Load(pair + 8), high));
+            }
+        }
+        return;
+    }
+#endif
+    MixBandPlain(accumulator, position, stride, count, q, scale, gain);
 }
 
 // After a channel's frame: its contribution to element 1 moves into element 0 (saturating), and

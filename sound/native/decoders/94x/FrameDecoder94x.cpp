@@ -7,7 +7,7 @@ namespace dsp {
 namespace {
 
 constexpr int kMaxBands = 16;
-constexpr int kMaxBandCoefficients = 32 + 1;  // one spare for the two-zeros store
+constexpr int kMaxBandCoefficients = 32 + 8;  // a spare for the two-zeros store, zero lanes
 
 inline bool IsEndOfBands(uint8_t headerByte) {
     return (headerByte & 0x7F) == 0x7F;
@@ -17,13 +17,56 @@ inline int BandGroup(int band) {
     return band < 3 ? 0 : (band < 6 ? 1 : 2);
 }
 
-// Walks the allocation code tree one bit at a time; returns the delta of the band state.
-inline int ReadAllocationDelta(BitReader& reader) {
+// Walks the allocation code tree one bit at a time from the window, which holds at least the
+// longest code; returns the delta of the band state.
+inline int WalkAllocationTree(BitReader& reader) {
     int node = 0;
     while ((AllocationTree94x[node] & 0x8000) == 0) {
-        node += reader.ReadValid(1) != 0 ? AllocationTree94x[node] : 1;
+        const bool one = reader.Top(1) != 0;
+        reader.Drop(1);
+        node += one ? AllocationTree94x[node] : 1;
     }
     return (AllocationTree94x[node] & 0xFF) - kAllocationSymbolBias94x;
+}
+
+// The allocation codes by their first kAllocationPeek bits: the code's length and delta, or
+// length 0 for the few codes that are longer, which the tree walk decodes.
+constexpr int kAllocationPeek = 10;
+constexpr int kLongestAllocationCode = 23;
+struct AllocationCode {
+    int8_t length;
+    int8_t delta;
+};
+struct AllocationCodeTable {
+    AllocationCode entry[1 << kAllocationPeek] = {};
+
+    AllocationCodeTable() {
+        for (int index = 0; index < (1 << kAllocationPeek); ++index) {
+            int node = 0;
+            int length = 0;
+            while ((AllocationTree94x[node] & 0x8000) == 0 && length < kAllocationPeek) {
+                const bool one = ((index >> (kAllocationPeek - 1 - length)) & 1) != 0;
+                node += one ? AllocationTree94x[node] : 1;
+                ++length;
+            }
+            if ((AllocationTree94x[node] & 0x8000) != 0) {
+                entry[index].length = static_cast<int8_t>(length);
+                entry[index].delta =
+                    static_cast<int8_t>((AllocationTree94x[node] & 0xFF) - kAllocationSymbolBias94x);
+            }
+        }
+    }
+};
+const AllocationCodeTable kAllocationCodes;
+
+// Reads one allocation code; returns the delta of the band state.
+inline int ReadAllocationDelta(BitReader& reader) {
+    reader.Ensure(kLongestAllocationCode);
+    const AllocationCode code = kAllocationCodes.entry[reader.Top(kAllocationPeek)];
+    if (code.length == 0)
+        return WalkAllocationTree(reader);
+    reader.Drop(code.length);
+    return code.delta;
 }
 
 // The code tables unpacked for the decode loop: per index the code length, the number of
@@ -57,39 +100,72 @@ const FastCodeTables kFastCodes;
 
 // Reads `count` coefficients of a band with a coded bit count (1 to 6) into q, which has room
 // for one element more than the band. Returns false when a two-zeros code meets the band's last
-// coefficient; the band's reading ends there.
-inline bool ReadCodedCoefficients(BitReader& reader, int bitCount, int count, int16_t* q) {
-    const int peekWidth = PeekWidths94x[bitCount];
-    const FastCode* table = kFastCodes.table[bitCount];
+// coefficient; the band's reading ends there. Each code is a peek of kPeek bits, so the refill
+// rule's reach is the last code's start plus kPeek + 1, noted once for the band.
+template <int kBitCount>
+bool ReadCodedCoefficients(BitReader& reader, int count, int16_t* q) {
+    constexpr int kPeek = kBitCount == 1   ? 2
+                          : kBitCount == 2 ? 3
+                          : kBitCount == 3 ? 5
+                          : kBitCount == 4 ? 7
+                          : kBitCount == 5 ? 8
+                                           : 9;
+    // Codes per refill test: every one of them is at most kPeek bits long.
+    constexpr int kCodesPerFill = BitReader::kMaxAhead / kPeek;
+    const FastCode* table = kFastCodes.table[kBitCount];
     int i = 0;
+    int lastLength = 0;
     while (i < count) {
-        const FastCode code = table[reader.PeekValid(peekWidth)];
-        reader.SkipPeeked(code.length);
-        q[i] = code.value;
-        q[i + 1] = 0;  // the second zero of a two-zeros code; overwritten otherwise
-        i += code.step;
+        reader.Ensure(kCodesPerFill * kPeek);
+        for (int k = 0; k < kCodesPerFill && i < count; ++k) {
+            const FastCode code = table[reader.Top(kPeek)];
+            reader.Drop(code.length);
+            q[i] = code.value;
+            q[i + 1] = 0;  // the second zero of a two-zeros code; overwritten otherwise
+            i += code.step;
+            lastLength = code.length;
+        }
     }
+    reader.NoteReach(kPeek + 1 - lastLength);
     return i == count;  // a two-zeros code at the last coefficient overshoots
 }
 
-inline void MixBand(int16_t* accumulator, uint32_t position, int stride, int count,
-                    const int16_t* q, uint16_t scale, uint16_t gain) {
-    if (stride == 1) {
-        // Blocks of eight with a fixed trip count, which the compiler turns into vector code.
-        int16_t* target = accumulator + position;
-        int i = 0;
-        for (; i + 8 <= count; i += 8) {
-            for (int k = 0; k < 8; ++k) {
-                target[i + k] = MixedValue(target[i + k], q[i + k], scale, gain);
-            }
+// Reads `count` raw signed fields of `bitCount` bits (7 to 24), keeping their low 16 bits. Each
+// field's read reaches one bit past its end.
+inline void ReadRawCoefficients(BitReader& reader, int bitCount, int count, int16_t* q) {
+    const int fieldsPerFill = BitReader::kMaxAhead / bitCount;
+    const uint32_t sign = 1u << (bitCount - 1);
+    int i = 0;
+    while (i < count) {
+        reader.Ensure(fieldsPerFill * bitCount);
+        const int end = count - i < fieldsPerFill ? count : i + fieldsPerFill;
+        for (; i < end; ++i) {
+            const uint32_t field = reader.Top(bitCount);
+            reader.Drop(bitCount);
+            // Sign extension as in ReadSignedBits; only the low 16 bits are kept (wraps).
+            q[i] = Wrap16((field ^ sign) - sign);
         }
-        for (; i < count; ++i)
-            target[i] = MixedValue(target[i], q[i], scale, gain);
-        return;
     }
-    for (int i = 0; i < count; ++i) {
-        MixCoefficient(accumulator, position + static_cast<uint32_t>(i * stride), q[i], scale,
-                       gain);
+    reader.NoteReach(1);
+}
+
+bool ReadCoefficients(BitReader& reader, int bitCount, int count, int16_t* q) {
+    switch (bitCount) {
+        case 1:
+            return ReadCodedCoefficients<1>(reader, count, q);
+        case 2:
+            return ReadCodedCoefficients<2>(reader, count, q);
+        case 3:
+            return ReadCodedCoefficients<3>(reader, count, q);
+        case 4:
+            return ReadCodedCoefficients<4>(reader, count, q);
+        case 5:
+            return ReadCodedCoefficients<5>(reader, count, q);
+        case 6:
+            return ReadCodedCoefficients<6>(reader, count, q);
+        default:
+            ReadRawCoefficients(reader, bitCount, count, q);
+            return true;
     }
 }
 
@@ -125,10 +201,13 @@ bool DecodeFrame94x(BitReader& channelReader, const uint8_t* headerBytes, uint16
     for (int b = 0; b < bands; ++b) {
         bandState[b] = static_cast<uint16_t>(bandState[b] + ReadAllocationDelta(reader));
     }
+    // Each allocation code is read a bit at a time, so the last one reaches one bit past its end.
+    if (bands > 0)
+        reader.NoteReach(1);
 
     bool valid = true;
     uint32_t position = 1;
-    int16_t q[kMaxBandCoefficients];
+    alignas(16) int16_t q[kMaxBandCoefficients];
     for (int b = 0; b < bands; ++b) {
         const int width = BandWidths94x[b];
         const bool strided = (header[b] & 0x40) != 0;
@@ -157,17 +236,16 @@ bool DecodeFrame94x(BitReader& channelReader, const uint8_t* headerBytes, uint16
         if (bitCount <= 0) {
             // No bit count (0) or a state outside the tables (-1): nothing is read for the band.
             valid = false;
-        } else if (bitCount <= 6) {
-            if (!ReadCodedCoefficients(reader, bitCount, count, q))
-                valid = false;
-        } else {
-            for (int i = 0; i < count; ++i) {
-                q[i] = Wrap16(static_cast<uint32_t>(reader.ReadSignedValid(bitCount)));
-            }
+        } else if (!ReadCoefficients(reader, bitCount, count, q)) {
+            valid = false;
         }
 
-        if (valid)
+        if (valid) {
+            // Zero lanes up to the next multiple of eight: the block mixing adds nothing there.
+            for (int i = count; (i & 7) != 0; ++i)
+                q[i] = 0;
             MixBand(accumulator, position, stride, count, q, BandScale(scaleIndex), gain);
+        }
         position += static_cast<uint32_t>(count * stride);
     }
 

@@ -1,0 +1,76 @@
+// The fixed-point primitives of FixedPoint.h on eight 16-bit lanes at once (SSE2), for the
+// vectorised loops of the frame decoder and the inverse transform. Each lane gives exactly the
+// bits of the scalar primitive named beside it; the name or comment says whether a step wraps,
+// saturates or rounds. Only compiled where SSE2 is available (every x86-64 build).
+#pragma once
+
+#if defined(__SSE2__)
+#define DSP_HAVE_SSE2 1
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace dsp {
+namespace simd {
+
+using Vec = __m128i;
+
+inline Vec Zero() {
+    return _mm_setzero_si128();
+}
+inline Vec Splat16(int16_t v) {
+    return _mm_set1_epi16(v);
+}
+inline Vec LoadAligned(const int16_t* p) {
+    return _mm_load_si128(reinterpret_cast<const Vec*>(p));
+}
+inline void StoreAligned(int16_t* p, Vec v) {
+    _mm_store_si128(reinterpret_cast<Vec*>(p), v);
+}
+inline Vec Load(const int16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const Vec*>(p));
+}
+inline void Store(int16_t* p, Vec v) {
+    _mm_storeu_si128(reinterpret_cast<Vec*>(p), v);
+}
+
+// DspAddSat per lane (saturates).
+inline Vec AddSat(Vec a, Vec b) {
+    return _mm_adds_epi16(a, b);
+}
+// DspSubSat per lane (saturates).
+inline Vec SubSat(Vec a, Vec b) {
+    return _mm_subs_epi16(a, b);
+}
+// Sum modulo 2^16 per lane (wraps).
+inline Vec AddWrap(Vec a, Vec b) {
+    return _mm_add_epi16(a, b);
+}
+// NegWrap per lane: negation modulo 2^16, -(-32768) stays -32768 (wraps).
+inline Vec NegWrap(Vec v) {
+    return _mm_sub_epi16(_mm_setzero_si128(), v);
+}
+// Low 16 bits of the product per lane, signed or unsigned alike (wraps).
+inline Vec MulLow(Vec a, Vec b) {
+    return _mm_mullo_epi16(a, b);
+}
+// Arithmetic shift right per lane by a count of 0 to 15 (rounds towards minus infinity).
+inline Vec ShiftRightArith(Vec v, int n) {
+    return _mm_sra_epi16(v, _mm_cvtsi32_si128(n));
+}
+
+// The growth of an accumulator element that MixedValue gives for the scaled coefficient v and
+// a gain g other than 0xFFFF: floor(((v mod 65536) + g*v) / 65536) modulo 2^16 (wraps).
+// For v >= 0 that is floor(v*(g+1) / 65536), the high half of the unsigned product of v and
+// g + 1; for v < 0 the unsigned product of v + 65536 and g + 1 is larger by (g + 1) * 65536 and
+// the sum larger by 65536, so the growth is that high half minus g. gainPlusOne holds g + 1
+// (which fits 16 bits since g < 0xFFFF) and gain holds g, in every lane.
+inline Vec MixGrowth(Vec v, Vec gainPlusOne, Vec gain) {
+    const Vec high = _mm_mulhi_epu16(v, gainPlusOne);
+    const Vec negative = _mm_srai_epi16(v, 15);
+    return _mm_sub_epi16(high, _mm_and_si128(negative, gain));
+}
+
+}  // namespace simd
+}  // namespace dsp
+#endif
