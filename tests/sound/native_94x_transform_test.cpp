@@ -153,12 +153,13 @@ TEST(Transform94x, MiddleAndLowBins) {
     EXPECT_EQ(bin2.output[0], -19);
 }
 
-// Random and extreme spectra (saturating sums, rounding ties, -32768) through both forms,
-// over several frames so that the history carries, at every shift.
+// Random and extreme spectra (saturating sums, rounding ties, -32768) through the vectorised
+// form, the library's plain form and the step-by-step form, over several frames so that the
+// history carries, at every shift.
 TEST(Transform94x, MatchesTheStepByStepFormBitForBit) {
     std::mt19937 random(1234);
     const int16_t extremes[] = {-32768, 32767, -32767, 16384, -16384, 1, -1, 0, 0x4000, 23170};
-    int16_t historyA[16] = {}, historyB[16] = {};
+    int16_t historyA[16] = {}, historyB[16] = {}, historyC[16] = {};
     for (int round = 0; round < 200; ++round) {
         std::array<int16_t, 512> spectrum{};
         const int kind = round % 4;
@@ -174,12 +175,15 @@ TEST(Transform94x, MatchesTheStepByStepFormBitForBit) {
             }
         }
         const int shift = round % 9;
-        std::array<int16_t, 512> a = spectrum, b = spectrum;
-        int16_t outA[240], outB[240];
+        std::array<int16_t, 512> a = spectrum, b = spectrum, c = spectrum;
+        int16_t outA[240], outB[240], outC[240];
         InverseTransform94x(a.data(), outA, historyA, shift);
         StepByStepTransform(b.data(), outB, historyB, shift);
+        InverseTransform94xPlain(c.data(), outC, historyC, shift);
         ASSERT_EQ(0, std::memcmp(outA, outB, sizeof outA)) << "round " << round;
         ASSERT_EQ(0, std::memcmp(historyA, historyB, sizeof historyA)) << "round " << round;
+        ASSERT_EQ(0, std::memcmp(outC, outB, sizeof outC)) << "round " << round;
+        ASSERT_EQ(0, std::memcmp(historyC, historyB, sizeof historyC)) << "round " << round;
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include <cstdint>
 #include <cstring>
 
@@ -118,6 +121,61 @@ TEST(DspElements, CrossfadeWrapsAndKeepsTheUncrossfadedTail) {
         EXPECT_EQ(out[n], n);
     for (int n = 0; n < 16; ++n)
         EXPECT_EQ(history[n], 240 + n);
+}
+
+// Draws 16-bit values from the extremes of the mixing and crossfade arithmetic or at random.
+int16_t ExtremeOrRandom(std::mt19937& random) {
+    static const int16_t extremes[] = {-32768, 32767, -32767, -1, 0, 1, 2, -2, 0x4000, -0x4000};
+    return random() % 3 == 0 ? extremes[random() % 10] : static_cast<int16_t>(random());
+}
+
+// The block mixing against MixBandPlain for every band shape (widths 7, 8, 16 and 32, halved
+// with the stride bit) on random and extreme coefficients, scales and gains, the gain 0xFFFF
+// (whose g + 1 does not fit a lane) among them; the elements around the band must stay put.
+TEST(DspElements, BlockMixingMatchesThePlainForm) {
+    std::mt19937 random(77);
+    const uint16_t gains[] = {0, 1, 2084, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
+    const uint16_t scales[] = {1, 2, 32768, 38968, 55109};
+    const struct {
+        int count;
+        int stride;
+    } bands[] = {{7, 1}, {8, 1}, {16, 1}, {32, 1}, {3, 2}, {4, 2}, {8, 2}, {16, 2}};
+    for (int round = 0; round < 4000; ++round) {
+        const auto& band = bands[round % 8];
+        const uint16_t gain =
+            random() % 2 == 0 ? gains[random() % 7] : static_cast<uint16_t>(random());
+        const uint16_t scale =
+            random() % 2 == 0 ? scales[random() % 5] : static_cast<uint16_t>(random());
+        alignas(16) int16_t q[40] = {};
+        for (int i = 0; i < band.count; ++i)
+            q[i] = ExtremeOrRandom(random);
+        const uint32_t position = 1 + random() % 180;
+        int16_t fast[512], plain[512];
+        for (int16_t& x : fast)
+            x = ExtremeOrRandom(random);
+        std::memcpy(plain, fast, sizeof fast);
+        MixBand(fast, position, band.stride, band.count, q, scale, gain);
+        MixBandPlain(plain, position, band.stride, band.count, q, scale, gain);
+        ASSERT_EQ(0, std::memcmp(fast, plain, sizeof fast))
+            << round << ": gain " << gain << " scale " << scale << " count " << band.count;
+    }
+}
+
+// The vectorised crossfade against the plain one on random and extreme samples and histories
+// (wrapping sums at both ends of the window).
+TEST(DspElements, CrossfadeMatchesThePlainForm) {
+    std::mt19937 random(5);
+    int16_t historyA[16] = {}, historyB[16] = {};
+    for (int round = 0; round < 500; ++round) {
+        alignas(16) int16_t y[256];
+        for (int16_t& x : y)
+            x = ExtremeOrRandom(random);
+        int16_t outA[240], outB[240];
+        OverlapCrossfade(y, outA, historyA);
+        OverlapCrossfadePlain(y, outB, historyB);
+        ASSERT_EQ(0, std::memcmp(outA, outB, sizeof outA)) << round;
+        ASSERT_EQ(0, std::memcmp(historyA, historyB, sizeof historyA)) << round;
+    }
 }
 
 }  // namespace

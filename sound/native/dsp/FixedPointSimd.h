@@ -71,6 +71,26 @@ inline Vec MixGrowth(Vec v, Vec gainPlusOne, Vec gain) {
     return _mm_sub_epi16(high, _mm_and_si128(negative, gain));
 }
 
+// Exact 32-bit products of signed x and unsigned y per lane (never overflow), lanes 0-3 in `low`
+// and 4-7 in `high`. The signed high half of a y from 32768 on, read as y - 65536, lacks x.
+inline void ProductsSU(Vec x, Vec y, Vec& low, Vec& high) {
+    const Vec productLow = _mm_mullo_epi16(x, y);
+    const Vec productHigh =
+        _mm_add_epi16(_mm_mulhi_epi16(x, y), _mm_and_si128(x, _mm_srai_epi16(y, 15)));
+    low = _mm_unpacklo_epi16(productLow, productHigh);
+    high = _mm_unpackhi_epi16(productLow, productHigh);
+}
+
+// Bits 16 to 31 of (2*s + 0x8000) modulo 2^32 for the eight 32-bit sums s (lanes 0-3 in low,
+// 4-7 in high): rounds half up, with no tie rule and no saturation (wraps), as the crossfade
+// does. The arithmetic shift leaves every lane in 16-bit range, so the pack is exact.
+inline Vec RoundHighWrap(Vec low, Vec high) {
+    const Vec half = _mm_set1_epi32(0x8000);
+    low = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(low, 1), half), 16);
+    high = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(high, 1), half), 16);
+    return _mm_packs_epi32(low, high);
+}
+
 }  // namespace simd
 }  // namespace dsp
 #endif

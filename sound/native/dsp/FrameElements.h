@@ -84,8 +84,9 @@ inline void FoldElementOne(int16_t* accumulator, int16_t elementOneBefore) {
 
 // y holds the 256 time samples of a frame after the transform's final shift. Writes the 240
 // output samples, crossfading the first 16 with the previous frame's tail (wraps, no saturation,
-// no tie rule), and keeps the last 16 samples as the next frame's history.
-inline void OverlapCrossfade(const int16_t* y, int16_t* output, int16_t* history) {
+// no tie rule), and keeps the last 16 samples as the next frame's history. The plain form,
+// sample by sample.
+inline void OverlapCrossfadePlain(const int16_t* y, int16_t* output, int16_t* history) {
     for (int n = 0; n < 16; ++n) {
         const uint32_t rising = static_cast<uint32_t>(int32_t{y[n]} * int32_t{CrossfadeWindow[n]});
         const uint32_t falling =
@@ -96,6 +97,34 @@ inline void OverlapCrossfade(const int16_t* y, int16_t* output, int16_t* history
         output[n] = y[n];
     for (int n = 0; n < 16; ++n)
         history[n] = y[240 + n];
+}
+
+// The same, the crossfade eight samples at a time where SSE2 is there.
+inline void OverlapCrossfade(const int16_t* y, int16_t* output, int16_t* history) {
+#if defined(DSP_HAVE_SSE2)
+    simd::Vec faded[2];
+    for (int half = 0; half < 2; ++half) {
+        const int n = 8 * half;
+        // The window rising from sample 0 and the window falling, W[15 - n].
+        const simd::Vec rising = simd::Load(reinterpret_cast<const int16_t*>(CrossfadeWindow) + n);
+        simd::Vec falling =
+            simd::Load(reinterpret_cast<const int16_t*>(CrossfadeWindow) + 8 - n);
+        falling = _mm_shufflehi_epi16(_mm_shufflelo_epi16(falling, 0x1B), 0x1B);
+        falling = _mm_shuffle_epi32(falling, 0x4E);  // lanes reversed
+        simd::Vec yLow, yHigh, hLow, hHigh;
+        simd::ProductsSU(simd::Load(y + n), rising, yLow, yHigh);
+        simd::ProductsSU(simd::Load(history + n), falling, hLow, hHigh);
+        faded[half] = simd::RoundHighWrap(_mm_add_epi32(yLow, hLow), _mm_add_epi32(yHigh, hHigh));
+    }
+    simd::Store(output, faded[0]);
+    simd::Store(output + 8, faded[1]);
+    for (int n = 16; n < 240; n += 8)
+        simd::Store(output + n, simd::Load(y + n));
+    simd::Store(history, simd::Load(y + 240));
+    simd::Store(history + 8, simd::Load(y + 248));
+#else
+    OverlapCrossfadePlain(y, output, history);
+#endif
 }
 
 }  // namespace dsp

@@ -2,11 +2,8 @@
 
 #include "native/dsp/DspTables.h"
 #include "native/dsp/FixedPoint.h"
+#include "native/dsp/FixedPointSimd.h"
 #include "native/dsp/FrameElements.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // Layout. After the pre-processing, the 128 complex values are held as separate real and
 // imaginary arrays. Every FFT stage reads its top values from the first half and its bottom
@@ -67,7 +64,7 @@ struct Twiddles {
 };
 const Twiddles kTwiddles;
 
-#if defined(__SSE2__)
+#if defined(DSP_HAVE_SSE2)
 using Vec = __m128i;
 inline Vec Load(const int16_t* p) {
     return _mm_load_si128(reinterpret_cast<const Vec*>(p));
@@ -123,8 +120,67 @@ inline Vec RoundedPair(Vec a1, Vec b1, Vec a2, Vec b2) {
 // The middle bin, pair sums and differences, and the twiddle step. Writes the 128 complex values
 // in natural order to re/im, which have room for one element more: pair 0's value for bin 128,
 // which does not exist, lands there and is never read.
-void PreProcess(const int16_t* A, int16_t* re, int16_t* im) {
-#if defined(__SSE2__)
+void PreProcessPlain(const int16_t* A, int16_t* re, int16_t* im) {
+    for (int c = 0; c < kHalf; ++c) {
+        const int16_t xr = A[2 * c], xi = A[2 * c + 1], yr = A[256 - 2 * c], yi = A[257 - 2 * c];
+        const int16_t ri = NegWrap(DspAddSat(xr, yr));
+        const int16_t rj = NegWrap(DspSubSat(xr, yr));
+        const int16_t ii = NegWrap(DspSubSat(xi, yi));
+        const int16_t ij = NegWrap(DspAddSat(xi, yi));
+        const int16_t s = kTwiddles.preSin[c], t = kTwiddles.preCos[c];
+        const int16_t u = RoundedDifference(s, ij, t, rj);
+        const int16_t v = RoundedSum(t, ij, s, rj);
+        re[c] = DspAddSat(ri, v);
+        im[c] = DspAddSat(ii, u);
+        re[kPoints - c] = DspSubSat(ri, v);
+        im[kPoints - c] = DspSubSat(u, ii);
+    }
+    // The middle bin takes no part in the pairing; only its real part is negated.
+    re[kHalf] = NegWrap(A[128]);
+    im[kHalf] = A[129];
+}
+
+// The first stage: plain saturating sum and difference of z[j] and z[j + 64].
+void FirstStagePlain(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm) {
+    for (int j = 0; j < kHalf; ++j) {
+        outRe[2 * j] = DspAddSat(re[j], re[kHalf + j]);
+        outRe[2 * j + 1] = DspSubSat(re[j], re[kHalf + j]);
+        outIm[2 * j] = DspAddSat(im[j], im[kHalf + j]);
+        outIm[2 * j + 1] = DspSubSat(im[j], im[kHalf + j]);
+    }
+}
+
+// One twiddled stage: the bottom value is turned by the group's angle and subtracted from the
+// top (top result) or the top added to it (bottom result), all sums saturating.
+void TwiddledStagePlain(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm,
+                        const int16_t* sinTable, const int16_t* cosTable) {
+    for (int j = 0; j < kHalf; ++j) {
+        const int16_t tr = re[j], br = re[kHalf + j], ti = im[j], bi = im[kHalf + j];
+        const int16_t s = sinTable[j], t = cosTable[j];
+        const int16_t p = RoundedSum(t, bi, s, br);
+        const int16_t q = RoundedDifference(t, br, s, bi);
+        outRe[2 * j] = DspSubSat(tr, q);
+        outRe[2 * j + 1] = DspAddSat(q, tr);
+        outIm[2 * j] = DspSubSat(ti, p);
+        outIm[2 * j + 1] = DspAddSat(p, ti);
+    }
+}
+
+// The shift (rounding towards minus infinity) and the time order: the result stands in
+// bit-reversed order, samples 2m and 2m + 1 are z[bitrev7(m)]; then the crossfade.
+void FinishPlain(const int16_t* re, const int16_t* im, int shift, int16_t* output,
+                 int16_t* history) {
+    int16_t y[2 * kPoints];
+    for (int m = 0; m < kPoints; ++m) {
+        const int source = kTwiddles.bitrev7[m];
+        y[2 * m] = static_cast<int16_t>(ShiftRightArith(re[source], shift));
+        y[2 * m + 1] = static_cast<int16_t>(ShiftRightArith(im[source], shift));
+    }
+    OverlapCrossfadePlain(y, output, history);
+}
+
+#if defined(DSP_HAVE_SSE2)
+void PreProcessSse2(const int16_t* A, int16_t* re, int16_t* im) {
     const Vec zero = _mm_setzero_si128();
     for (int c = 0; c < kHalf; c += 8) {
         // Pairs c to c + 7: x from A[2c] upwards, y from A[256 - 2c] downwards.
@@ -146,32 +202,12 @@ void PreProcess(const int16_t* A, int16_t* re, int16_t* im) {
         StoreUnaligned(re + kPoints - 7 - c, Reverse(_mm_subs_epi16(ri, v)));
         StoreUnaligned(im + kPoints - 7 - c, Reverse(_mm_subs_epi16(u, ii)));
     }
-#else
-    for (int c = 0; c < kHalf; ++c) {
-        const int16_t xr = A[2 * c], xi = A[2 * c + 1], yr = A[256 - 2 * c], yi = A[257 - 2 * c];
-        const int16_t ri = NegWrap(DspAddSat(xr, yr));
-        const int16_t rj = NegWrap(DspSubSat(xr, yr));
-        const int16_t ii = NegWrap(DspSubSat(xi, yi));
-        const int16_t ij = NegWrap(DspAddSat(xi, yi));
-        const int16_t s = kTwiddles.preSin[c], t = kTwiddles.preCos[c];
-        const int16_t u = RoundedDifference(s, ij, t, rj);
-        const int16_t v = RoundedSum(t, ij, s, rj);
-        re[c] = DspAddSat(ri, v);
-        im[c] = DspAddSat(ii, u);
-        re[kPoints - c] = DspSubSat(ri, v);
-        im[kPoints - c] = DspSubSat(u, ii);
-    }
-#endif
-    // The middle bin takes no part in the pairing; only its real part is negated.
     re[kHalf] = NegWrap(A[128]);
     im[kHalf] = A[129];
 }
 
-// The first stage: plain saturating sum and difference of z[j] and z[j + 64].
-void FirstStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm) {
-    int j = 0;
-#if defined(__SSE2__)
-    for (; j < kHalf; j += 8) {
+void FirstStageSse2(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm) {
+    for (int j = 0; j < kHalf; j += 8) {
         const Vec tr = Load(re + j), br = Load(re + kHalf + j);
         const Vec ti = Load(im + j), bi = Load(im + kHalf + j);
         const Vec topRe = _mm_adds_epi16(tr, br), bottomRe = _mm_subs_epi16(tr, br);
@@ -179,22 +215,11 @@ void FirstStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* o
         StoreInterleaved(outRe + 2 * j, topRe, bottomRe);
         StoreInterleaved(outIm + 2 * j, topIm, bottomIm);
     }
-#endif
-    for (; j < kHalf; ++j) {
-        outRe[2 * j] = DspAddSat(re[j], re[kHalf + j]);
-        outRe[2 * j + 1] = DspSubSat(re[j], re[kHalf + j]);
-        outIm[2 * j] = DspAddSat(im[j], im[kHalf + j]);
-        outIm[2 * j + 1] = DspSubSat(im[j], im[kHalf + j]);
-    }
 }
 
-// One twiddled stage: the bottom value is turned by the group's angle and subtracted from the
-// top (top result) or the top added to it (bottom result), all sums saturating.
-void TwiddledStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm,
-                   const int16_t* sinTable, const int16_t* cosTable) {
-    int j = 0;
-#if defined(__SSE2__)
-    for (; j < kHalf; j += 8) {
+void TwiddledStageSse2(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm,
+                       const int16_t* sinTable, const int16_t* cosTable) {
+    for (int j = 0; j < kHalf; j += 8) {
         const Vec tr = Load(re + j), br = Load(re + kHalf + j);
         const Vec ti = Load(im + j), bi = Load(im + kHalf + j);
         const Vec s = Load(sinTable + j), t = Load(cosTable + j);
@@ -205,54 +230,96 @@ void TwiddledStage(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t
         StoreInterleaved(outRe + 2 * j, topRe, bottomRe);
         StoreInterleaved(outIm + 2 * j, topIm, bottomIm);
     }
-#endif
-    for (; j < kHalf; ++j) {
-        const int16_t tr = re[j], br = re[kHalf + j], ti = im[j], bi = im[kHalf + j];
-        const int16_t s = sinTable[j], t = cosTable[j];
-        const int16_t p = RoundedSum(t, bi, s, br);
-        const int16_t q = RoundedDifference(t, br, s, bi);
-        outRe[2 * j] = DspSubSat(tr, q);
-        outRe[2 * j + 1] = DspAddSat(q, tr);
-        outIm[2 * j] = DspSubSat(ti, p);
-        outIm[2 * j + 1] = DspAddSat(p, ti);
-    }
 }
+
+// Four rows of four 32-bit lanes transposed in place.
+inline void Transpose4x4(Vec& x0, Vec& x1, Vec& x2, Vec& x3) {
+    const Vec t0 = _mm_unpacklo_epi32(x0, x1), t1 = _mm_unpacklo_epi32(x2, x3);
+    const Vec t2 = _mm_unpackhi_epi32(x0, x1), t3 = _mm_unpackhi_epi32(x2, x3);
+    x0 = _mm_unpacklo_epi64(t0, t1);
+    x1 = _mm_unpackhi_epi64(t0, t1);
+    x2 = _mm_unpacklo_epi64(t2, t3);
+    x3 = _mm_unpackhi_epi64(t2, t3);
+}
+
+// The shift and the time order as whole registers. Take the samples as 32-bit pairs (real,
+// imaginary): pair m of y is value rev7(m). With a value's index written 4j + k (k = 0 to 3),
+// rev7(4j + k) = rev2(k) * 32 + rev5(j), so the four pairs 4j .. 4j + 3, one register, go to
+// four places 32 apart; and the four registers j whose rev5 are 4a .. 4a + 3 (j = rev3(a) plus
+// 0, 16, 8 and 24), transposed, give four registers of four consecutive output pairs each:
+// 4a .. 4a + 3 plus rev2(k) * 32. Register j is the low (j even) or high half of the real and
+// imaginary registers j / 2 interleaved, so groups a and a + 4 come from the same loads.
+void FinishSse2(const int16_t* re, const int16_t* im, int shift, int16_t* output,
+                int16_t* history) {
+    alignas(16) int16_t y[2 * kPoints];
+    const Vec count = _mm_cvtsi32_si128(shift);
+    static constexpr int kRev3[4] = {0, 4, 2, 6};      // rev3(a) for a = 0 to 3, all even
+    static constexpr int kRowOffset[4] = {0, 8, 4, 12};  // (0, 16, 8, 24) / 2
+    static constexpr int kRev2[4] = {0, 2, 1, 3};
+    for (int a = 0; a < 4; ++a) {
+        Vec even[4], odd[4];
+        for (int b = 0; b < 4; ++b) {
+            const int row = kRev3[a] / 2 + kRowOffset[b];
+            const Vec r = _mm_sra_epi16(Load(re + 8 * row), count);
+            const Vec i = _mm_sra_epi16(Load(im + 8 * row), count);
+            even[b] = _mm_unpacklo_epi16(r, i);
+            odd[b] = _mm_unpackhi_epi16(r, i);
+        }
+        Transpose4x4(even[0], even[1], even[2], even[3]);
+        Transpose4x4(odd[0], odd[1], odd[2], odd[3]);
+        for (int k = 0; k < 4; ++k) {
+            Store(y + 64 * kRev2[k] + 8 * a, even[k]);
+            Store(y + 64 * kRev2[k] + 8 * (a + 4), odd[k]);
+        }
+    }
+    OverlapCrossfade(y, output, history);
+}
+#endif
+
+// The stages in order on the work arrays, with either form of each.
+template <class Forms>
+void Run(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
+    shift = shift < 0 ? 0 : (shift > 15 ? 15 : shift);
+    alignas(16) int16_t re[2][kPoints + 8], im[2][kPoints + 8];
+    Forms::PreProcess(accumulator, re[0], im[0]);
+    Forms::FirstStage(re[0], im[0], re[1], im[1]);
+    int current = 1;
+    for (int e = 0; e < kTwiddledStages; ++e) {
+        Forms::TwiddledStage(re[current], im[current], re[current ^ 1], im[current ^ 1],
+                             kTwiddles.sin[e], kTwiddles.cos[e]);
+        current ^= 1;
+    }
+    Forms::Finish(re[current], im[current], shift, output, history);
+}
+
+struct PlainForms {
+    static constexpr auto PreProcess = PreProcessPlain;
+    static constexpr auto FirstStage = FirstStagePlain;
+    static constexpr auto TwiddledStage = TwiddledStagePlain;
+    static constexpr auto Finish = FinishPlain;
+};
+#if defined(DSP_HAVE_SSE2)
+struct Sse2Forms {
+    static constexpr auto PreProcess = PreProcessSse2;
+    static constexpr auto FirstStage = FirstStageSse2;
+    static constexpr auto TwiddledStage = TwiddledStageSse2;
+    static constexpr auto Finish = FinishSse2;
+};
+#endif
 
 }  // namespace
 
+void InverseTransform94xPlain(int16_t* accumulator, int16_t* output, int16_t* history,
+                              int shift) {
+    Run<PlainForms>(accumulator, output, history, shift);
+}
+
 void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
-    shift = shift < 0 ? 0 : (shift > 15 ? 15 : shift);
-    alignas(16) int16_t re[2][kPoints + 8], im[2][kPoints + 8];
-    PreProcess(accumulator, re[0], im[0]);
-    FirstStage(re[0], im[0], re[1], im[1]);
-    int current = 1;
-    for (int e = 0; e < kTwiddledStages; ++e) {
-        TwiddledStage(re[current], im[current], re[current ^ 1], im[current ^ 1], kTwiddles.sin[e],
-                      kTwiddles.cos[e]);
-        current ^= 1;
-    }
-    int16_t* finalRe = re[current];
-    int16_t* finalIm = im[current];
-    int k = 0;
-#if defined(__SSE2__)
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    for (; k < kPoints; k += 8) {
-        Store(finalRe + k, _mm_sra_epi16(Load(finalRe + k), count));
-        Store(finalIm + k, _mm_sra_epi16(Load(finalIm + k), count));
-    }
+#if defined(DSP_HAVE_SSE2)
+    Run<Sse2Forms>(accumulator, output, history, shift);
+#else
+    Run<PlainForms>(accumulator, output, history, shift);
 #endif
-    for (; k < kPoints; ++k) {
-        finalRe[k] = static_cast<int16_t>(ShiftRightArith(finalRe[k], shift));
-        finalIm[k] = static_cast<int16_t>(ShiftRightArith(finalIm[k], shift));
-    }
-    // The result stands in bit-reversed order: samples 2m and 2m + 1 are z[bitrev7(m)].
-    alignas(16) int16_t y[2 * kPoints];
-    for (int m = 0; m < kPoints; ++m) {
-        const int source = kTwiddles.bitrev7[m];
-        y[2 * m] = finalRe[source];
-        y[2 * m + 1] = finalIm[source];
-    }
-    OverlapCrossfade(y, output, history);
 }
 
 }  // namespace dsp

@@ -11,4 +11,9 @@ namespace dsp {
 // normalisation shift by which the result is scaled down.
 void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift);
 
+// The same, every step in plain C++, one value at a time: compiled in every build, the yardstick
+// of the vectorised form.
+void InverseTransform94xPlain(int16_t* accumulator, int16_t* output, int16_t* history,
+                              int shift);
+
 }  // namespace dsp
