@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <random>
-
 #include <cstdint>
 #include <cstring>
+#include <random>
 
 #include "native/dsp/DspTables.h"
 #include "native/dsp/FrameElements.h"
