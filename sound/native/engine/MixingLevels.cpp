@@ -12,27 +12,53 @@ namespace {
 constexpr int32_t kLevelLimit = 8191;
 constexpr uint32_t kFullLevelWeight = 0x7FFE;
 constexpr int kMaxShift = 8;
+// The base gain of a channel at the host's full mixing level (0xFF * 128), and of a full-level
+// channel: nearly every channel starts from it.
+constexpr uint32_t kFullMixBase = 0x7F80;
+
+// The gain for a channel level from a base: one truncating attenuation per level bit that is 0.
+constexpr uint16_t AttenuatedGain(uint32_t base, int level) {
+    uint32_t x = base;
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((level & (1 << bit)) == 0) {
+            x = (x * kLevelAttenuation[bit]) >> 15;
+        }
+    }
+    return static_cast<uint16_t>(2 * x);
+}
+
+// AttenuatedGain from the full-mix base for every level, worked out once.
+struct FullMixGains {
+    uint16_t gain[256] = {};
+    constexpr FullMixGains() {
+        for (int level = 0; level < 256; ++level)
+            gain[level] = AttenuatedGain(kFullMixBase, level);
+    }
+};
+constexpr FullMixGains kFullMixGains;
+
+// Advances one contribution's ramp by a frame; the last step lands on the target.
+inline void AdvanceRamp(LevelContribution& level) {
+    if (level.stepsLeft == 1) {
+        level.stepsLeft = 0;
+        level.value = level.target;
+    } else {
+        --level.stepsLeft;
+        const int64_t next = int64_t{level.value} + level.step;
+        level.value = static_cast<int32_t>(std::clamp<int64_t>(next, -kLevelLimit, kLevelLimit));
+    }
+}
 
 }  // namespace
 
 void DCSDecoderNative::UpdateMixingLevels() {
-    for (ChannelState& ch : channels) {
-        for (LevelContribution& level : ch.levels) {
-            if (level.stepsLeft == 1) {
-                level.stepsLeft = 0;
-                level.value = level.target;
-            } else if (level.stepsLeft > 1) {
-                --level.stepsLeft;
-                const int64_t next = int64_t{level.value} + level.step;
-                level.value =
-                    static_cast<int32_t>(std::clamp<int64_t>(next, -kLevelLimit, kLevelLimit));
-            }
-        }
-    }
-
+    // The ramps and the gains, channel by channel: a channel's ramps change only its own
+    // contributions, so each channel's sum can follow its ramps in the same pass over them.
     for (ChannelState& ch : channels) {
         int64_t sum = 0;
-        for (const LevelContribution& level : ch.levels) {
+        for (LevelContribution& level : ch.levels) {
+            if (level.stepsLeft > 0)
+                AdvanceRamp(level);
             sum += level.value;
         }
         // Contributions stay within +-8191, so the sum of eight fits 32 bits as stated.
@@ -42,16 +68,12 @@ void DCSDecoderNative::UpdateMixingLevels() {
             const auto clamped = static_cast<int32_t>(std::max<int64_t>(sum, -kLevelLimit));
             level = dsp::ShiftRightArith(clamped, 6) + 128;
         }
-        uint32_t x = osVersionIndex == 2 ? 0x7FFFu : uint32_t{ch.mixLevel} * 128u;
+        uint32_t base = osVersionIndex == 2 ? 0x7FFFu : uint32_t{ch.mixLevel} * 128u;
         if (ch.fullLevel != 0) {
-            x = 0x7F80;
+            base = kFullMixBase;
         }
-        for (int bit = 0; bit < 8; ++bit) {
-            if ((level & (1 << bit)) == 0) {
-                x = (x * kLevelAttenuation[bit]) >> 15;
-            }
-        }
-        ch.frameGain = static_cast<uint16_t>(2 * x);
+        ch.frameGain =
+            base == kFullMixBase ? kFullMixGains.gain[level] : AttenuatedGain(base, level);
     }
 
     for (ChannelState& ch : channels) {
