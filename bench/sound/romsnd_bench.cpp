@@ -1,6 +1,7 @@
 // romsnd as a whole: the built program rendering 10,000 frames (76.8 s of sound) of a dense
-// single-channel stream to /dev/null, and the same render loop in process, split into its
-// per-sample pump and its frame rendering, to show where the time goes.
+// single-channel stream, and of a track program with eight dense streams playing, to /dev/null;
+// and the same render loops in process, split into the per-sample pump and the frame rendering,
+// to show where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchInputs.h"
 #include "native/engine/DCSDecoderNative.h"
-#include "support/StreamWriter94x.h"
+#include "support/RomsndBoot.h"
 
 #if defined(ROMSND_PATH) && !defined(_WIN32)
 #include <fcntl.h>
@@ -22,13 +24,12 @@ extern char** environ;
 
 namespace {
 
-constexpr int kFrames = 10000;
+constexpr int kFrames = bench::kRomsndFrames;
 constexpr int kSamplesPerFrame = 240;
 constexpr double kSecondsOfSound = kFrames * kSamplesPerFrame / 31250.0;
 
 const std::vector<uint8_t>& DenseStream() {
-    static const std::vector<uint8_t> stream = testsupport::DenseStream94x(kFrames, 11, 0);
-    return stream;
+    return bench::DenseRomsndStream();
 }
 
 void ReportSpeed(benchmark::State& state) {
@@ -98,33 +99,53 @@ void BM_RomsndFramesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RomsndFramesOnly)->Unit(benchmark::kMillisecond);
 
+// The eight-channel track program, frame by frame as romsnd --playlist renders it (the image in
+// slot 0, padded); the time per iteration is the time per frame.
+void BM_PlaylistFrame8Channels(benchmark::State& state) {
+    std::vector<uint8_t> image = bench::EightChannelPlaylist();
+    image.resize(image.size() + 0x10000, 0);
+    DCSDecoder::MinHost host;
+    DCSDecoderNative engine{&host};
+    BootAsRomsnd(engine, image);
+    engine.StartTrackProgram(0, ROMPointer{0, image.data()});
+    for (auto _ : state) {
+        engine.RenderFrame();
+        benchmark::DoNotOptimize(engine.outputFrame);
+    }
+    int playing = 0;
+    for (const ChannelState& ch : engine.channels)
+        playing += ch.currentFrame.data != nullptr ? 1 : 0;
+    state.counters["channels_playing"] = playing;
+}
+BENCHMARK(BM_PlaylistFrame8Channels);
+
 #if defined(ROMSND_PATH) && !defined(_WIN32)
 
-// The built program, start to exit, output to /dev/null.
-void BM_RomsndProcess(benchmark::State& state) {
+// Runs the built program, start to exit, output to /dev/null, on `bytes` written to a file;
+// the arguments after the file name (or "--playlist FILE") are `rest`.
+void RunRomsnd(benchmark::State& state, const std::vector<uint8_t>& bytes, bool playlist,
+               std::vector<std::string> rest) {
     const std::string path = "/tmp/romsnd_bench_" + std::to_string(::getpid()) + ".dcs";
-    {
-        const std::vector<uint8_t>& stream = DenseStream();
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            state.SkipWithError("cannot write the stream file");
-            return;
-        }
-        std::fwrite(stream.data(), 1, stream.size(), file);
-        std::fclose(file);
+    if (!bench::WriteFile(path.c_str(), bytes)) {
+        state.SkipWithError("cannot write the input file");
+        return;
     }
-    const std::string program = ROMSND_PATH;
-    const std::string frames = std::to_string(kFrames);
-    std::vector<char*> argv = {
-        const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), const_cast<char*>("0"),
-        const_cast<char*>(frames.c_str()),  const_cast<char*>("0"),          nullptr};
+    std::vector<std::string> args = {ROMSND_PATH};
+    if (playlist)
+        args.push_back("--playlist");
+    args.push_back(path);
+    args.insert(args.end(), rest.begin(), rest.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
         pid_t pid = 0;
         int status = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
             ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("romsnd failed");
             break;
@@ -134,7 +155,18 @@ void BM_RomsndProcess(benchmark::State& state) {
     std::remove(path.c_str());
     ReportSpeed(state);
 }
+
+// The stream form on the dense stream: romsnd FILE 0 10000 0.
+void BM_RomsndProcess(benchmark::State& state) {
+    RunRomsnd(state, DenseStream(), false, {"0", std::to_string(kFrames), "0"});
+}
 BENCHMARK(BM_RomsndProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The track-program form with eight streams playing: romsnd --playlist FILE 0 10000.
+void BM_RomsndPlaylistProcess(benchmark::State& state) {
+    RunRomsnd(state, bench::EightChannelPlaylist(), true, {"0", std::to_string(kFrames)});
+}
+BENCHMARK(BM_RomsndPlaylistProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #endif
 
