@@ -153,14 +153,32 @@ TEST(Transform94x, MiddleAndLowBins) {
     EXPECT_EQ(bin2.output[0], -19);
 }
 
-// Random and extreme spectra (saturating sums, rounding ties, -32768) through the vectorised
-// form, the library's plain form and the step-by-step form, over several frames so that the
-// history carries, at every shift.
-TEST(Transform94x, MatchesTheStepByStepFormBitForBit) {
+// Random and extreme spectra (saturating sums, rounding ties, -32768) through every form the
+// build has (plain, SSE2, AVX2 where the processor runs it, and the one chosen at run time)
+// against the step-by-step form, over several frames so that the history carries, at every
+// shift.
+TEST(Transform94x, EveryFormMatchesTheStepByStepFormBitForBit) {
+    using Form = void (*)(int16_t*, int16_t*, int16_t*, int);
+    const struct {
+        const char* name;
+        Form run;
+    } forms[] = {
+        {"chosen", InverseTransform94x},
+        {"plain", InverseTransform94xPlain},
+        {"sse2", [](int16_t* a, int16_t* o, int16_t* h, int s) {
+             if (!InverseTransform94xSse2(a, o, h, s))
+                 InverseTransform94xPlain(a, o, h, s);
+         }},
+        {"avx2", [](int16_t* a, int16_t* o, int16_t* h, int s) {
+             if (!InverseTransform94xAvx2(a, o, h, s))
+                 InverseTransform94xPlain(a, o, h, s);
+         }},
+    };
     std::mt19937 random(1234);
     const int16_t extremes[] = {-32768, 32767, -32767, 16384, -16384, 1, -1, 0, 0x4000, 23170};
-    int16_t historyA[16] = {}, historyB[16] = {}, historyC[16] = {};
-    for (int round = 0; round < 200; ++round) {
+    int16_t expectedHistory[16] = {};
+    int16_t history[4][16] = {};
+    for (int round = 0; round < 400; ++round) {
         std::array<int16_t, 512> spectrum{};
         const int kind = round % 4;
         for (int k = 0; k < 258; ++k) {
@@ -175,15 +193,18 @@ TEST(Transform94x, MatchesTheStepByStepFormBitForBit) {
             }
         }
         const int shift = round % 9;
-        std::array<int16_t, 512> a = spectrum, b = spectrum, c = spectrum;
-        int16_t outA[240], outB[240], outC[240];
-        InverseTransform94x(a.data(), outA, historyA, shift);
-        StepByStepTransform(b.data(), outB, historyB, shift);
-        InverseTransform94xPlain(c.data(), outC, historyC, shift);
-        ASSERT_EQ(0, std::memcmp(outA, outB, sizeof outA)) << "round " << round;
-        ASSERT_EQ(0, std::memcmp(historyA, historyB, sizeof historyA)) << "round " << round;
-        ASSERT_EQ(0, std::memcmp(outC, outB, sizeof outC)) << "round " << round;
-        ASSERT_EQ(0, std::memcmp(historyC, historyB, sizeof historyC)) << "round " << round;
+        std::array<int16_t, 512> work = spectrum;
+        int16_t expected[240];
+        StepByStepTransform(work.data(), expected, expectedHistory, shift);
+        for (size_t f = 0; f < 4; ++f) {
+            work = spectrum;
+            int16_t output[240];
+            forms[f].run(work.data(), output, history[f], shift);
+            ASSERT_EQ(0, std::memcmp(output, expected, sizeof output))
+                << forms[f].name << ", round " << round;
+            ASSERT_EQ(0, std::memcmp(history[f], expectedHistory, sizeof expectedHistory))
+                << forms[f].name << ", round " << round;
+        }
     }
 }
 

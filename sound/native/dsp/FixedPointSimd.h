@@ -71,6 +71,35 @@ inline Vec MixGrowth(Vec v, Vec gainPlusOne, Vec gain) {
     return _mm_sub_epi16(high, _mm_and_si128(negative, gain));
 }
 
+// DspMultSS(a1, b1) followed by DspMacRnd (kSubtract false) or DspMsubRnd (true) on (a2, b2),
+// per lane: bits 16 to 31 of (2*a1*b1 +/- 2*a2*b2 + 0x8000) modulo 2^32 (wraps), bit 0 cleared
+// when bits 0 to 14 of a2*b2 are 0x4000 (rounds, a tie of the second product to even).
+template <bool kSubtract>
+inline Vec RoundedPairOfProducts(Vec a1, Vec b1, Vec a2, Vec b2) {
+    const Vec lo1 = _mm_mullo_epi16(a1, b1);
+    const Vec hi1 = _mm_mulhi_epi16(a1, b1);
+    const Vec lo2 = _mm_mullo_epi16(a2, b2);
+    const Vec hi2 = _mm_mulhi_epi16(a2, b2);
+    Vec low = kSubtract ? _mm_sub_epi32(_mm_unpacklo_epi16(lo1, hi1), _mm_unpacklo_epi16(lo2, hi2))
+                        : _mm_add_epi32(_mm_unpacklo_epi16(lo1, hi1), _mm_unpacklo_epi16(lo2, hi2));
+    Vec high = kSubtract
+                   ? _mm_sub_epi32(_mm_unpackhi_epi16(lo1, hi1), _mm_unpackhi_epi16(lo2, hi2))
+                   : _mm_add_epi32(_mm_unpackhi_epi16(lo1, hi1), _mm_unpackhi_epi16(lo2, hi2));
+    const Vec half = _mm_set1_epi32(0x8000);
+    low = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(low, 1), half), 16);
+    high = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(high, 1), half), 16);
+    const Vec rounded = _mm_packs_epi32(low, high);  // exact: both halves are in 16-bit range
+    const Vec tie =
+        _mm_cmpeq_epi16(_mm_and_si128(lo2, _mm_set1_epi16(0x7FFF)), _mm_set1_epi16(0x4000));
+    return _mm_andnot_si128(_mm_and_si128(tie, _mm_set1_epi16(1)), rounded);
+}
+inline Vec RoundedSum(Vec a1, Vec b1, Vec a2, Vec b2) {
+    return RoundedPairOfProducts<false>(a1, b1, a2, b2);
+}
+inline Vec RoundedDifference(Vec a1, Vec b1, Vec a2, Vec b2) {
+    return RoundedPairOfProducts<true>(a1, b1, a2, b2);
+}
+
 // Exact 32-bit products of signed x and unsigned y per lane (never overflow), lanes 0-3 in `low`
 // and 4-7 in `high`. The signed high half of a y from 32768 on, read as y - 65536, lacks x.
 inline void ProductsSU(Vec x, Vec y, Vec& low, Vec& high) {

@@ -2,6 +2,7 @@
 
 #include "native/dsp/DspTables.h"
 #include "native/dsp/FixedPoint.h"
+#include "native/dsp/FixedPointAvx2.h"
 #include "native/dsp/FixedPointSimd.h"
 #include "native/dsp/FrameElements.h"
 
@@ -95,25 +96,9 @@ inline void StoreInterleaved(int16_t* p, Vec top, Vec bottom) {
     Store(p + 8, _mm_unpackhi_epi16(top, bottom));
 }
 
-// Eight lanes of RoundedSum (subtract false) or RoundedDifference (subtract true).
 template <bool kSubtract>
 inline Vec RoundedPair(Vec a1, Vec b1, Vec a2, Vec b2) {
-    const Vec lo1 = _mm_mullo_epi16(a1, b1);
-    const Vec hi1 = _mm_mulhi_epi16(a1, b1);
-    const Vec lo2 = _mm_mullo_epi16(a2, b2);
-    const Vec hi2 = _mm_mulhi_epi16(a2, b2);
-    Vec low = kSubtract ? _mm_sub_epi32(_mm_unpacklo_epi16(lo1, hi1), _mm_unpacklo_epi16(lo2, hi2))
-                        : _mm_add_epi32(_mm_unpacklo_epi16(lo1, hi1), _mm_unpacklo_epi16(lo2, hi2));
-    Vec high = kSubtract
-                   ? _mm_sub_epi32(_mm_unpackhi_epi16(lo1, hi1), _mm_unpackhi_epi16(lo2, hi2))
-                   : _mm_add_epi32(_mm_unpackhi_epi16(lo1, hi1), _mm_unpackhi_epi16(lo2, hi2));
-    const Vec half = _mm_set1_epi32(0x8000);
-    low = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(low, 1), half), 16);
-    high = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(high, 1), half), 16);
-    const Vec rounded = _mm_packs_epi32(low, high);  // exact: both halves are in 16-bit range
-    const Vec tie =
-        _mm_cmpeq_epi16(_mm_and_si128(lo2, _mm_set1_epi16(0x7FFF)), _mm_set1_epi16(0x4000));
-    return _mm_andnot_si128(_mm_and_si128(tie, _mm_set1_epi16(1)), rounded);
+    return kSubtract ? simd::RoundedDifference(a1, b1, a2, b2) : simd::RoundedSum(a1, b1, a2, b2);
 }
 #endif
 
@@ -276,6 +261,83 @@ void FinishSse2(const int16_t* re, const int16_t* im, int shift, int16_t* output
 }
 #endif
 
+#if defined(DSP_HAVE_AVX2)
+// The stages sixteen lanes at a time. Unpacks and packs work within 128-bit halves, so the
+// interleaved stores and the deinterleaving put the halves in order with one more permute.
+DSP_TARGET_AVX2 inline void StoreInterleavedAvx2(int16_t* p, avx2::Vec top, avx2::Vec bottom) {
+    const avx2::Vec low = _mm256_unpacklo_epi16(top, bottom);   // values 0-3 and 8-11
+    const avx2::Vec high = _mm256_unpackhi_epi16(top, bottom);  // values 4-7 and 12-15
+    avx2::Store(p, _mm256_permute2x128_si256(low, high, 0x20));
+    avx2::Store(p + 16, _mm256_permute2x128_si256(low, high, 0x31));
+}
+// The even and the odd elements of the 32 values a, b (a first), sixteen lanes each.
+DSP_TARGET_AVX2 inline void DeinterleaveAvx2(avx2::Vec a, avx2::Vec b, avx2::Vec& even,
+                                             avx2::Vec& odd) {
+    even = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
+                              _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+    odd = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
+    // The pack leaves a's and b's halves alternating: quarters 0, 2, 1, 3 put them in order.
+    even = _mm256_permute4x64_epi64(even, 0xD8);
+    odd = _mm256_permute4x64_epi64(odd, 0xD8);
+}
+// The sixteen lanes in reverse order.
+DSP_TARGET_AVX2 inline avx2::Vec ReverseAvx2(avx2::Vec v) {
+    const avx2::Vec reverseWithinHalves =
+        _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
+                         11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, reverseWithinHalves), 0x4E);
+}
+
+DSP_TARGET_AVX2 void PreProcessAvx2(const int16_t* A, int16_t* re, int16_t* im) {
+    for (int c = 0; c < kHalf; c += 16) {
+        // Pairs c to c + 15: x from A[2c] upwards, y from A[256 - 2c] downwards.
+        avx2::Vec xr, xi, yr, yi;
+        DeinterleaveAvx2(avx2::Load(A + 2 * c), avx2::Load(A + 2 * c + 16), xr, xi);
+        DeinterleaveAvx2(avx2::Load(A + 226 - 2 * c), avx2::Load(A + 242 - 2 * c), yr, yi);
+        yr = ReverseAvx2(yr);
+        yi = ReverseAvx2(yi);
+        const avx2::Vec ri = avx2::NegWrap(avx2::AddSat(xr, yr));
+        const avx2::Vec rj = avx2::NegWrap(avx2::SubSat(xr, yr));
+        const avx2::Vec ii = avx2::NegWrap(avx2::SubSat(xi, yi));
+        const avx2::Vec ij = avx2::NegWrap(avx2::AddSat(xi, yi));
+        const avx2::Vec s = avx2::Load(kTwiddles.preSin + c), t = avx2::Load(kTwiddles.preCos + c);
+        const avx2::Vec u = avx2::RoundedDifference(s, ij, t, rj);
+        const avx2::Vec v = avx2::RoundedSum(t, ij, s, rj);
+        avx2::Store(re + c, avx2::AddSat(ri, v));
+        avx2::Store(im + c, avx2::AddSat(ii, u));
+        // Bins 128 - c: pairs c to c + 15 fill bins 113 - c to 128 - c, in reverse.
+        avx2::Store(re + kPoints - 15 - c, ReverseAvx2(avx2::SubSat(ri, v)));
+        avx2::Store(im + kPoints - 15 - c, ReverseAvx2(avx2::SubSat(u, ii)));
+    }
+    re[kHalf] = NegWrap(A[128]);
+    im[kHalf] = A[129];
+}
+
+DSP_TARGET_AVX2 void FirstStageAvx2(const int16_t* re, const int16_t* im, int16_t* outRe,
+                                    int16_t* outIm) {
+    for (int j = 0; j < kHalf; j += 16) {
+        const avx2::Vec tr = avx2::Load(re + j), br = avx2::Load(re + kHalf + j);
+        const avx2::Vec ti = avx2::Load(im + j), bi = avx2::Load(im + kHalf + j);
+        StoreInterleavedAvx2(outRe + 2 * j, avx2::AddSat(tr, br), avx2::SubSat(tr, br));
+        StoreInterleavedAvx2(outIm + 2 * j, avx2::AddSat(ti, bi), avx2::SubSat(ti, bi));
+    }
+}
+
+DSP_TARGET_AVX2 void TwiddledStageAvx2(const int16_t* re, const int16_t* im, int16_t* outRe,
+                                       int16_t* outIm, const int16_t* sinTable,
+                                       const int16_t* cosTable) {
+    for (int j = 0; j < kHalf; j += 16) {
+        const avx2::Vec tr = avx2::Load(re + j), br = avx2::Load(re + kHalf + j);
+        const avx2::Vec ti = avx2::Load(im + j), bi = avx2::Load(im + kHalf + j);
+        const avx2::Vec s = avx2::Load(sinTable + j), t = avx2::Load(cosTable + j);
+        const avx2::Vec p = avx2::RoundedSum(t, bi, s, br);
+        const avx2::Vec q = avx2::RoundedDifference(t, br, s, bi);
+        StoreInterleavedAvx2(outRe + 2 * j, avx2::SubSat(tr, q), avx2::AddSat(q, tr));
+        StoreInterleavedAvx2(outIm + 2 * j, avx2::SubSat(ti, p), avx2::AddSat(p, ti));
+    }
+}
+#endif
+
 // The stages in order on the work arrays, with either form of each.
 template <class Forms>
 void Run(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
@@ -306,6 +368,15 @@ struct Sse2Forms {
     static constexpr auto Finish = FinishSse2;
 };
 #endif
+#if defined(DSP_HAVE_AVX2)
+// The reordering and the crossfade are a small part; they stay SSE2.
+struct Avx2Forms {
+    static constexpr auto PreProcess = PreProcessAvx2;
+    static constexpr auto FirstStage = FirstStageAvx2;
+    static constexpr auto TwiddledStage = TwiddledStageAvx2;
+    static constexpr auto Finish = FinishSse2;
+};
+#endif
 
 }  // namespace
 
@@ -314,12 +385,33 @@ void InverseTransform94xPlain(int16_t* accumulator, int16_t* output, int16_t* hi
     Run<PlainForms>(accumulator, output, history, shift);
 }
 
-void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
+bool InverseTransform94xSse2(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
 #if defined(DSP_HAVE_SSE2)
     Run<Sse2Forms>(accumulator, output, history, shift);
+    return true;
 #else
-    Run<PlainForms>(accumulator, output, history, shift);
+    (void)accumulator, (void)output, (void)history, (void)shift;
+    return false;
 #endif
+}
+
+bool InverseTransform94xAvx2(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
+#if defined(DSP_HAVE_AVX2)
+    if (avx2::HaveAvx2()) {
+        Run<Avx2Forms>(accumulator, output, history, shift);
+        return true;
+    }
+#endif
+    (void)accumulator, (void)output, (void)history, (void)shift;
+    return false;
+}
+
+void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
+    if (InverseTransform94xAvx2(accumulator, output, history, shift))
+        return;
+    if (InverseTransform94xSse2(accumulator, output, history, shift))
+        return;
+    Run<PlainForms>(accumulator, output, history, shift);
 }
 
 }  // namespace dsp
