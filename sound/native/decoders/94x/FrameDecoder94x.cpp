@@ -1,5 +1,7 @@
 #include "native/decoders/94x/FrameDecoder94x.h"
 
+#include <cstring>
+
 #include "native/decoders/94x/Tables94x.h"
 #include "native/dsp/FrameElements.h"
 
@@ -69,34 +71,40 @@ inline int ReadAllocationDelta(BitReader& reader) {
     return code.delta;
 }
 
-// The code tables unpacked for the decode loop: per index the code length, the number of
-// coefficients the code stands for (1, or 2 for the two-zeros code) and the first coefficient.
-struct FastCode {
-    uint8_t length;
-    uint8_t step;
-    int16_t value;
-};
+// The code tables unpacked for the decode loop, one 32-bit word per index: the code length in
+// bits 0 to 7, the number of coefficients the code stands for (1, or 2 for the two-zeros code)
+// in bits 8 to 15, and the first coefficient's 16 bits in bits 16 to 31.
 struct FastCodeTables {
-    FastCode* table[7] = {};
-    FastCode storage[4 + 8 + 32 + 128 + 256 + 512];
+    const uint32_t* table[7] = {};
+    uint32_t storage[4 + 8 + 32 + 128 + 256 + 512];
 
     FastCodeTables() {
-        FastCode* next = storage;
+        uint32_t* next = storage;
         for (int c = 1; c <= 6; ++c) {
             table[c] = next;
             for (int i = 0; i < (1 << PeekWidths94x[c]); ++i) {
                 const uint16_t entry = CoefficientTables94x[c][i];
                 const bool twoZeros = (entry & kTwoZerosFlag94x) != 0;
-                next[i].length = static_cast<uint8_t>(entry >> 8);
-                next[i].step = twoZeros ? 2 : 1;
-                next[i].value =
-                    static_cast<int16_t>(twoZeros ? 0 : (entry & 0x7F) - (1 << (c - 1)));
+                const uint32_t length = entry >> 8;
+                const uint32_t step = twoZeros ? 2 : 1;
+                const auto value =
+                    static_cast<uint16_t>(twoZeros ? 0 : (entry & 0x7F) - (1 << (c - 1)));
+                next[i] = length | step << 8 | uint32_t{value} << 16;
             }
             next += 1 << PeekWidths94x[c];
         }
     }
 };
 const FastCodeTables kFastCodes;
+
+// Stores a coefficient and a zero after it with one 32-bit store: the zero is the second one of
+// a two-zeros code, and the next coefficient overwrites it otherwise.
+inline void StoreWithZeroAfter(int16_t* q, uint32_t bits) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    bits <<= 16;
+#endif
+    std::memcpy(q, &bits, sizeof bits);
+}
 
 // Reads `count` coefficients of a band with a coded bit count (1 to 6) into q, which has room
 // for one element more than the band. Returns false when a two-zeros code meets the band's last
@@ -110,23 +118,24 @@ bool ReadCodedCoefficients(BitReader& reader, int count, int16_t* q) {
                           : kBitCount == 4 ? 7
                           : kBitCount == 5 ? 8
                                            : 9;
-    // Codes per refill test: every one of them is at most kPeek bits long.
+    // Codes per refill test: every one of them is at most kPeek bits long, and each stands for
+    // at least one coefficient.
     constexpr int kCodesPerFill = BitReader::kMaxAhead / kPeek;
-    const FastCode* table = kFastCodes.table[kBitCount];
+    const uint32_t* table = kFastCodes.table[kBitCount];
     int i = 0;
-    int lastLength = 0;
+    uint32_t lastLength = 0;
     while (i < count) {
         reader.Ensure(kCodesPerFill * kPeek);
-        for (int k = 0; k < kCodesPerFill && i < count; ++k) {
-            const FastCode code = table[reader.Top(kPeek)];
-            reader.Drop(code.length);
-            q[i] = code.value;
-            q[i + 1] = 0;  // the second zero of a two-zeros code; overwritten otherwise
-            i += code.step;
-            lastLength = code.length;
+        const int chunkEnd = count - i < kCodesPerFill ? count : i + kCodesPerFill;
+        while (i < chunkEnd) {
+            const uint32_t code = table[reader.Top(kPeek)];
+            lastLength = code & 0xFF;
+            reader.Drop(static_cast<int>(lastLength));
+            StoreWithZeroAfter(q + i, code >> 16);
+            i += static_cast<int>((code >> 8) & 0xFF);
         }
     }
-    reader.NoteReach(kPeek + 1 - lastLength);
+    reader.NoteReach(kPeek + 1 - static_cast<int>(lastLength));
     return i == count;  // a two-zeros code at the last coefficient overshoots
 }
 
