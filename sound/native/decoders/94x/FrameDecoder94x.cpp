@@ -1,6 +1,7 @@
 #include "native/decoders/94x/FrameDecoder94x.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "native/decoders/94x/Tables94x.h"
 #include "native/dsp/FrameElements.h"
@@ -97,6 +98,45 @@ struct FastCodeTables {
 };
 const FastCodeTables kFastCodes;
 
+// For the short codes of bit counts 1 to 3, the two codes that begin with each index of twice
+// the peek width (both always lie whole in it): the coefficients they stand for (2 to 4, the
+// unused places zero) as four 16-bit values in memory order, and in a second word the two codes'
+// length (bits 0 to 7), the number of coefficients (bits 8 to 15) and the second code's length
+// (bits 16 to 23), from which the refill rule's reach follows.
+constexpr int kMaxPairedBitCount = 3;
+struct PairCodeTables {
+    const uint64_t* values[kMaxPairedBitCount + 1] = {};
+    const uint32_t* meta[kMaxPairedBitCount + 1] = {};
+    uint64_t valueStorage[(1 << 4) + (1 << 6) + (1 << 10)];
+    uint32_t metaStorage[(1 << 4) + (1 << 6) + (1 << 10)];
+
+    explicit PairCodeTables(const FastCodeTables& single) {
+        size_t used = 0;
+        for (int c = 1; c <= kMaxPairedBitCount; ++c) {
+            const int peek = PeekWidths94x[c];
+            values[c] = valueStorage + used;
+            meta[c] = metaStorage + used;
+            for (uint32_t index = 0; index < (1u << (2 * peek)); ++index) {
+                const uint32_t first = single.table[c][index >> peek];
+                const uint32_t firstLength = first & 0xFF;
+                const uint32_t second =
+                    single.table[c][(index >> (peek - firstLength)) & ((1u << peek) - 1)];
+                int16_t coefficients[4] = {};
+                uint32_t made = 0;
+                for (uint32_t code : {first, second}) {
+                    coefficients[made] = static_cast<int16_t>(code >> 16);
+                    made += (code >> 8) & 0xFF;
+                }
+                std::memcpy(&valueStorage[used + index], coefficients, sizeof coefficients);
+                metaStorage[used + index] = (firstLength + (second & 0xFF)) | made << 8 |
+                                            (second & 0xFF) << 16;
+            }
+            used += size_t{1} << (2 * peek);
+        }
+    }
+};
+const PairCodeTables kPairCodes(kFastCodes);
+
 // Stores a coefficient and a zero after it with one 32-bit store: the zero is the second one of
 // a two-zeros code, and the next coefficient overwrites it otherwise.
 inline void StoreWithZeroAfter(int16_t* q, uint32_t bits) {
@@ -124,6 +164,25 @@ bool ReadCodedCoefficients(BitReader& reader, int count, int16_t* q) {
     const uint32_t* table = kFastCodes.table[kBitCount];
     int i = 0;
     uint32_t lastLength = 0;
+    if constexpr (kBitCount <= kMaxPairedBitCount) {
+        // Two codes a lookup while at least four coefficients remain, so that no pair can run
+        // past the band; the rest one code at a time.
+        constexpr int kPairBits = 2 * kPeek;
+        constexpr int kPairsPerFill = BitReader::kMaxAhead / kPairBits;
+        const uint64_t* values = kPairCodes.values[kBitCount];
+        const uint32_t* meta = kPairCodes.meta[kBitCount];
+        while (count - i >= 4) {
+            reader.Ensure(kPairsPerFill * kPairBits);
+            for (int pair = 0; pair < kPairsPerFill && count - i >= 4; ++pair) {
+                const uint32_t index = reader.Top(kPairBits);
+                const uint32_t codes = meta[index];
+                reader.Drop(static_cast<int>(codes & 0xFF));
+                std::memcpy(q + i, &values[index], sizeof values[index]);
+                i += static_cast<int>((codes >> 8) & 0xFF);
+                lastLength = codes >> 16;
+            }
+        }
+    }
     while (i < count) {
         reader.Ensure(kCodesPerFill * kPeek);
         const int chunkEnd = count - i < kCodesPerFill ? count : i + kCodesPerFill;
