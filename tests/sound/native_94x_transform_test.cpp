@@ -165,11 +165,13 @@ TEST(Transform94x, EveryFormMatchesTheStepByStepFormBitForBit) {
     } forms[] = {
         {"chosen", InverseTransform94x},
         {"plain", InverseTransform94xPlain},
-        {"sse2", [](int16_t* a, int16_t* o, int16_t* h, int s) {
+        {"sse2",
+         [](int16_t* a, int16_t* o, int16_t* h, int s) {
              if (!InverseTransform94xSse2(a, o, h, s))
                  InverseTransform94xPlain(a, o, h, s);
          }},
-        {"avx2", [](int16_t* a, int16_t* o, int16_t* h, int s) {
+        {"avx2",
+         [](int16_t* a, int16_t* o, int16_t* h, int s) {
              if (!InverseTransform94xAvx2(a, o, h, s))
                  InverseTransform94xPlain(a, o, h, s);
          }},

@@ -66,19 +66,9 @@ struct Twiddles {
 const Twiddles kTwiddles;
 
 #if defined(DSP_HAVE_SSE2)
-using Vec = __m128i;
-inline Vec Load(const int16_t* p) {
-    return _mm_load_si128(reinterpret_cast<const Vec*>(p));
-}
-inline void Store(int16_t* p, Vec v) {
-    _mm_store_si128(reinterpret_cast<Vec*>(p), v);
-}
-inline Vec LoadUnaligned(const int16_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const Vec*>(p));
-}
-inline void StoreUnaligned(int16_t* p, Vec v) {
-    _mm_storeu_si128(reinterpret_cast<Vec*>(p), v);
-}
+using simd::LoadAligned;
+using simd::StoreAligned;
+using simd::Vec;
 // The even and the odd elements of the 16 values a, b (a first), eight lanes each.
 inline void Deinterleave(Vec a, Vec b, Vec& even, Vec& odd) {
     even = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
@@ -92,8 +82,8 @@ inline Vec Reverse(Vec v) {
 }
 // Writes eight butterflies' results as top, bottom, top, bottom, ... (16 values).
 inline void StoreInterleaved(int16_t* p, Vec top, Vec bottom) {
-    Store(p, _mm_unpacklo_epi16(top, bottom));
-    Store(p + 8, _mm_unpackhi_epi16(top, bottom));
+    StoreAligned(p, _mm_unpacklo_epi16(top, bottom));
+    StoreAligned(p + 8, _mm_unpackhi_epi16(top, bottom));
 }
 
 template <bool kSubtract>
@@ -170,22 +160,22 @@ void PreProcessSse2(const int16_t* A, int16_t* re, int16_t* im) {
     for (int c = 0; c < kHalf; c += 8) {
         // Pairs c to c + 7: x from A[2c] upwards, y from A[256 - 2c] downwards.
         Vec xr, xi, yr, yi;
-        Deinterleave(LoadUnaligned(A + 2 * c), LoadUnaligned(A + 2 * c + 8), xr, xi);
-        Deinterleave(LoadUnaligned(A + 242 - 2 * c), LoadUnaligned(A + 250 - 2 * c), yr, yi);
+        Deinterleave(simd::Load(A + 2 * c), simd::Load(A + 2 * c + 8), xr, xi);
+        Deinterleave(simd::Load(A + 242 - 2 * c), simd::Load(A + 250 - 2 * c), yr, yi);
         yr = Reverse(yr);
         yi = Reverse(yi);
         const Vec ri = _mm_sub_epi16(zero, _mm_adds_epi16(xr, yr));  // negations wrap
         const Vec rj = _mm_sub_epi16(zero, _mm_subs_epi16(xr, yr));
         const Vec ii = _mm_sub_epi16(zero, _mm_subs_epi16(xi, yi));
         const Vec ij = _mm_sub_epi16(zero, _mm_adds_epi16(xi, yi));
-        const Vec s = Load(kTwiddles.preSin + c), t = Load(kTwiddles.preCos + c);
+        const Vec s = LoadAligned(kTwiddles.preSin + c), t = LoadAligned(kTwiddles.preCos + c);
         const Vec u = RoundedPair<true>(s, ij, t, rj);
         const Vec v = RoundedPair<false>(t, ij, s, rj);
-        Store(re + c, _mm_adds_epi16(ri, v));
-        Store(im + c, _mm_adds_epi16(ii, u));
+        StoreAligned(re + c, _mm_adds_epi16(ri, v));
+        StoreAligned(im + c, _mm_adds_epi16(ii, u));
         // Bins 128 - c: pairs c to c + 7 fill bins 121 - c to 128 - c, in reverse.
-        StoreUnaligned(re + kPoints - 7 - c, Reverse(_mm_subs_epi16(ri, v)));
-        StoreUnaligned(im + kPoints - 7 - c, Reverse(_mm_subs_epi16(u, ii)));
+        simd::Store(re + kPoints - 7 - c, Reverse(_mm_subs_epi16(ri, v)));
+        simd::Store(im + kPoints - 7 - c, Reverse(_mm_subs_epi16(u, ii)));
     }
     re[kHalf] = NegWrap(A[128]);
     im[kHalf] = A[129];
@@ -193,8 +183,8 @@ void PreProcessSse2(const int16_t* A, int16_t* re, int16_t* im) {
 
 void FirstStageSse2(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm) {
     for (int j = 0; j < kHalf; j += 8) {
-        const Vec tr = Load(re + j), br = Load(re + kHalf + j);
-        const Vec ti = Load(im + j), bi = Load(im + kHalf + j);
+        const Vec tr = LoadAligned(re + j), br = LoadAligned(re + kHalf + j);
+        const Vec ti = LoadAligned(im + j), bi = LoadAligned(im + kHalf + j);
         const Vec topRe = _mm_adds_epi16(tr, br), bottomRe = _mm_subs_epi16(tr, br);
         const Vec topIm = _mm_adds_epi16(ti, bi), bottomIm = _mm_subs_epi16(ti, bi);
         StoreInterleaved(outRe + 2 * j, topRe, bottomRe);
@@ -205,9 +195,9 @@ void FirstStageSse2(const int16_t* re, const int16_t* im, int16_t* outRe, int16_
 void TwiddledStageSse2(const int16_t* re, const int16_t* im, int16_t* outRe, int16_t* outIm,
                        const int16_t* sinTable, const int16_t* cosTable) {
     for (int j = 0; j < kHalf; j += 8) {
-        const Vec tr = Load(re + j), br = Load(re + kHalf + j);
-        const Vec ti = Load(im + j), bi = Load(im + kHalf + j);
-        const Vec s = Load(sinTable + j), t = Load(cosTable + j);
+        const Vec tr = LoadAligned(re + j), br = LoadAligned(re + kHalf + j);
+        const Vec ti = LoadAligned(im + j), bi = LoadAligned(im + kHalf + j);
+        const Vec s = LoadAligned(sinTable + j), t = LoadAligned(cosTable + j);
         const Vec p = RoundedPair<false>(t, bi, s, br);
         const Vec q = RoundedPair<true>(t, br, s, bi);
         const Vec topRe = _mm_subs_epi16(tr, q), bottomRe = _mm_adds_epi16(q, tr);
@@ -238,23 +228,23 @@ void FinishSse2(const int16_t* re, const int16_t* im, int shift, int16_t* output
                 int16_t* history) {
     alignas(16) int16_t y[2 * kPoints];
     const Vec count = _mm_cvtsi32_si128(shift);
-    static constexpr int kRev3[4] = {0, 4, 2, 6};      // rev3(a) for a = 0 to 3, all even
+    static constexpr int kRev3[4] = {0, 4, 2, 6};        // rev3(a) for a = 0 to 3, all even
     static constexpr int kRowOffset[4] = {0, 8, 4, 12};  // (0, 16, 8, 24) / 2
     static constexpr int kRev2[4] = {0, 2, 1, 3};
     for (int a = 0; a < 4; ++a) {
         Vec even[4], odd[4];
         for (int b = 0; b < 4; ++b) {
             const int row = kRev3[a] / 2 + kRowOffset[b];
-            const Vec r = _mm_sra_epi16(Load(re + 8 * row), count);
-            const Vec i = _mm_sra_epi16(Load(im + 8 * row), count);
+            const Vec r = _mm_sra_epi16(LoadAligned(re + 8 * row), count);
+            const Vec i = _mm_sra_epi16(LoadAligned(im + 8 * row), count);
             even[b] = _mm_unpacklo_epi16(r, i);
             odd[b] = _mm_unpackhi_epi16(r, i);
         }
         Transpose4x4(even[0], even[1], even[2], even[3]);
         Transpose4x4(odd[0], odd[1], odd[2], odd[3]);
         for (int k = 0; k < 4; ++k) {
-            Store(y + 64 * kRev2[k] + 8 * a, even[k]);
-            Store(y + 64 * kRev2[k] + 8 * (a + 4), odd[k]);
+            StoreAligned(y + 64 * kRev2[k] + 8 * a, even[k]);
+            StoreAligned(y + 64 * kRev2[k] + 8 * (a + 4), odd[k]);
         }
     }
     OverlapCrossfade(y, output, history);
@@ -380,8 +370,7 @@ struct Avx2Forms {
 
 }  // namespace
 
-void InverseTransform94xPlain(int16_t* accumulator, int16_t* output, int16_t* history,
-                              int shift) {
+void InverseTransform94xPlain(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
     Run<PlainForms>(accumulator, output, history, shift);
 }
 

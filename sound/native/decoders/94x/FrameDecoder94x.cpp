@@ -54,8 +54,8 @@ struct AllocationCodeTable {
             }
             if ((AllocationTree94x[node] & 0x8000) != 0) {
                 entry[index].length = static_cast<int8_t>(length);
-                entry[index].delta =
-                    static_cast<int8_t>((AllocationTree94x[node] & 0xFF) - kAllocationSymbolBias94x);
+                entry[index].delta = static_cast<int8_t>((AllocationTree94x[node] & 0xFF) -
+                                                         kAllocationSymbolBias94x);
             }
         }
     }
@@ -128,8 +128,8 @@ struct PairCodeTables {
                     made += (code >> 8) & 0xFF;
                 }
                 std::memcpy(&valueStorage[used + index], coefficients, sizeof coefficients);
-                metaStorage[used + index] = (firstLength + (second & 0xFF)) | made << 8 |
-                                            (second & 0xFF) << 16;
+                metaStorage[used + index] =
+                    (firstLength + (second & 0xFF)) | made << 8 | (second & 0xFF) << 16;
             }
             used += size_t{1} << (2 * peek);
         }
