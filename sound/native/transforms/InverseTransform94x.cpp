@@ -328,55 +328,33 @@ DSP_TARGET_AVX2 void TwiddledStageAvx2(const int16_t* re, const int16_t* im, int
 }
 #endif
 
-// The stages in order on the work arrays, with either form of each.
-template <class Forms>
+// The stages in order on the work arrays, with one form of each.
+template <auto PreProcess, auto FirstStage, auto TwiddledStage, auto Finish>
 void Run(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
     shift = shift < 0 ? 0 : (shift > 15 ? 15 : shift);
     alignas(16) int16_t re[2][kPoints + 8], im[2][kPoints + 8];
-    Forms::PreProcess(accumulator, re[0], im[0]);
-    Forms::FirstStage(re[0], im[0], re[1], im[1]);
+    PreProcess(accumulator, re[0], im[0]);
+    FirstStage(re[0], im[0], re[1], im[1]);
     int current = 1;
     for (int e = 0; e < kTwiddledStages; ++e) {
-        Forms::TwiddledStage(re[current], im[current], re[current ^ 1], im[current ^ 1],
-                             kTwiddles.sin[e], kTwiddles.cos[e]);
+        TwiddledStage(re[current], im[current], re[current ^ 1], im[current ^ 1], kTwiddles.sin[e],
+                      kTwiddles.cos[e]);
         current ^= 1;
     }
-    Forms::Finish(re[current], im[current], shift, output, history);
+    Finish(re[current], im[current], shift, output, history);
 }
-
-struct PlainForms {
-    static constexpr auto PreProcess = PreProcessPlain;
-    static constexpr auto FirstStage = FirstStagePlain;
-    static constexpr auto TwiddledStage = TwiddledStagePlain;
-    static constexpr auto Finish = FinishPlain;
-};
-#if defined(DSP_HAVE_SSE2)
-struct Sse2Forms {
-    static constexpr auto PreProcess = PreProcessSse2;
-    static constexpr auto FirstStage = FirstStageSse2;
-    static constexpr auto TwiddledStage = TwiddledStageSse2;
-    static constexpr auto Finish = FinishSse2;
-};
-#endif
-#if defined(DSP_HAVE_AVX2)
-// The reordering and the crossfade are a small part; they stay SSE2.
-struct Avx2Forms {
-    static constexpr auto PreProcess = PreProcessAvx2;
-    static constexpr auto FirstStage = FirstStageAvx2;
-    static constexpr auto TwiddledStage = TwiddledStageAvx2;
-    static constexpr auto Finish = FinishSse2;
-};
-#endif
 
 }  // namespace
 
 void InverseTransform94xPlain(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
-    Run<PlainForms>(accumulator, output, history, shift);
+    Run<PreProcessPlain, FirstStagePlain, TwiddledStagePlain, FinishPlain>(accumulator, output,
+                                                                           history, shift);
 }
 
 bool InverseTransform94xSse2(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
 #if defined(DSP_HAVE_SSE2)
-    Run<Sse2Forms>(accumulator, output, history, shift);
+    Run<PreProcessSse2, FirstStageSse2, TwiddledStageSse2, FinishSse2>(accumulator, output, history,
+                                                                       shift);
     return true;
 #else
     (void)accumulator, (void)output, (void)history, (void)shift;
@@ -387,7 +365,9 @@ bool InverseTransform94xSse2(int16_t* accumulator, int16_t* output, int16_t* his
 bool InverseTransform94xAvx2(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
 #if defined(DSP_HAVE_AVX2)
     if (avx2::HaveAvx2()) {
-        Run<Avx2Forms>(accumulator, output, history, shift);
+        // The reordering and the crossfade are a small part; they stay SSE2.
+        Run<PreProcessAvx2, FirstStageAvx2, TwiddledStageAvx2, FinishSse2>(accumulator, output,
+                                                                           history, shift);
         return true;
     }
 #endif
@@ -400,7 +380,7 @@ void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history
         return;
     if (InverseTransform94xSse2(accumulator, output, history, shift))
         return;
-    Run<PlainForms>(accumulator, output, history, shift);
+    InverseTransform94xPlain(accumulator, output, history, shift);
 }
 
 }  // namespace dsp
