@@ -199,8 +199,12 @@ bool ReadCodedCoefficients(BitReader& reader, int count, int16_t* q) {
 }
 
 // Reads `count` raw signed fields of `bitCount` bits (7 to 24), keeping their low 16 bits. Each
-// field's read reaches one bit past its end.
+// field's read reaches one bit past its end. The common widths get their own copy, whose shifts
+// and fields per refill test are constants.
+template <int kFixedBits>
 inline void ReadRawCoefficients(BitReader& reader, int bitCount, int count, int16_t* q) {
+    if constexpr (kFixedBits != 0)
+        bitCount = kFixedBits;
     const int fieldsPerFill = BitReader::kMaxAhead / bitCount;
     const uint32_t sign = 1u << (bitCount - 1);
     int i = 0;
@@ -231,8 +235,14 @@ bool ReadCoefficients(BitReader& reader, int bitCount, int count, int16_t* q) {
             return ReadCodedCoefficients<5>(reader, count, q);
         case 6:
             return ReadCodedCoefficients<6>(reader, count, q);
+        case 7:
+            ReadRawCoefficients<7>(reader, bitCount, count, q);
+            return true;
+        case 8:
+            ReadRawCoefficients<8>(reader, bitCount, count, q);
+            return true;
         default:
-            ReadRawCoefficients(reader, bitCount, count, q);
+            ReadRawCoefficients<0>(reader, bitCount, count, q);
             return true;
     }
 }
