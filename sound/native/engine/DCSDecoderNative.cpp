@@ -5,6 +5,7 @@
 
 #include "core/DecoderRegistry.h"
 #include "native/decoders/FrameDecoderFactory.h"
+#include "native/engine/HostProtocol.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void DCSDecoderNative::RenderFrame() {
 
     decoderImpl->InverseTransform(shift);
     UpdateMixingLevels();
-    framesSinceHostByte = std::min(framesSinceHostByte, 12) + 1;
+    framesSinceHostByte = std::min(framesSinceHostByte, HostProtocol::kCommandGapFrames) + 1;
 }
 
 void DCSDecoderNative::StartQueuedTracks() {

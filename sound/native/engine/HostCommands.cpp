@@ -4,16 +4,44 @@
 
 #include "native/engine/DCSDecoderNative.h"
 #include "native/engine/GainTables.h"
+#include "native/engine/HostProtocol.h"
 
 namespace {
 
-// "Tales of the Arabian Nights" answers 0x03E7 instead of queueing it.
-constexpr int32_t kGameIdArabianNights = 25;
-// A gap of this many frames between two bytes abandons a half-received command.
-constexpr int32_t kCommandGapFrames = 12;
+using namespace HostProtocol;
 
-bool TakesParameter(uint16_t word) {
-    return (word >= 0x55AA && word <= 0x55B2) || (word >= 0x55BA && word <= 0x55C1);
+// A whole command word has arrived: it waits for its parameter, is answered, ignored or queued
+// as a track number.
+void TakeCommandWord(DCSDecoderNative& engine, uint16_t word) {
+    if (TakesParameter(word)) {
+        engine.pendingCommand = word;
+        engine.dataPortState = kAwaitParameter;
+    } else if (word >= kReservedFirst && word <= kReservedLast) {
+        // reserved: ignored
+    } else if (word == kVersionHighByte) {
+        engine.host->ReceiveDataPort(static_cast<uint8_t>(engine.versionWord >> 8));
+    } else if (word == kVersionLowByte) {
+        engine.host->ReceiveDataPort(static_cast<uint8_t>(engine.versionWord & 0xFF));
+    } else if ((word & kIgnoredWordBit) != 0) {
+        // first byte with bit 7 set: ignored
+    } else if (word == kArabianNightsQuery && engine.gameId == kArabianNightsGameId) {
+        engine.host->ReceiveDataPort(kArabianNightsReply);
+    } else {
+        engine.commandQueue.push_back(word);
+    }
+}
+
+// Carries out a command whose parameter arrived with its complement.
+void RunParameterCommand(DCSDecoderNative& engine, uint16_t word, uint8_t parameter) {
+    if (word == kSetMasterVolume) {
+        engine.SetMasterVolume(parameter);
+    } else if (word >= kSetMixLevelFirst && word <= kSetMixLevelLast) {
+        engine.SetChannelMixLevel(word - kSetMixLevelFirst, parameter);
+    } else if (word >= kSetAuxHostLevelFirst && word <= kSetAuxHostLevelLast) {
+        ChannelState& ch = engine.channels[word - kSetAuxHostLevelFirst];
+        ch.auxLevel = 0;
+        ch.auxHostLevel = parameter;
+    }
 }
 
 }  // namespace
@@ -21,60 +49,32 @@ bool TakesParameter(uint16_t word) {
 void DCSDecoderNative::ProcessDataPort() {
     const uint8_t b = ReadDataPort();
     if (framesSinceHostByte > kCommandGapFrames) {
+        // Too long since the last byte: whatever had arrived of a command is abandoned.
         commandWord = static_cast<uint16_t>(b << 8);
-        dataPortState = 1;
+        dataPortState = kAwaitCommandLow;
         framesSinceHostByte = 0;
         return;
     }
     switch (dataPortState) {
-        case 0:
+        case kAwaitCommandHigh:
             commandWord = static_cast<uint16_t>(b << 8);
-            dataPortState = 1;
+            dataPortState = kAwaitCommandLow;
             break;
-        case 1: {
-            const uint16_t word = static_cast<uint16_t>(commandWord | b);
-            commandWord = word;
-            dataPortState = 0;
-            if (TakesParameter(word)) {
-                pendingCommand = word;
-                dataPortState = 2;
-            } else if (word >= 0x55B3 && word <= 0x55B9) {
-                // reserved: ignored
-            } else if (word == 0x55C2) {
-                host->ReceiveDataPort(static_cast<uint8_t>(versionWord >> 8));
-            } else if (word == 0x55C3) {
-                host->ReceiveDataPort(static_cast<uint8_t>(versionWord & 0xFF));
-            } else if ((word & 0x8000) != 0) {
-                // first byte with bit 7 set: ignored
-            } else if (word == 0x03E7 && gameId == kGameIdArabianNights) {
-                host->ReceiveDataPort(0x11);
-            } else {
-                commandQueue.push_back(word);
-            }
+        case kAwaitCommandLow:
+            commandWord = static_cast<uint16_t>(commandWord | b);
+            dataPortState = kAwaitCommandHigh;
+            TakeCommandWord(*this, commandWord);
             break;
-        }
-        case 2:
+        case kAwaitParameter:
             commandWord = b;
-            dataPortState = 3;
+            dataPortState = kAwaitComplement;
             break;
-        default: {
-            const uint8_t parameter = static_cast<uint8_t>(commandWord);
-            dataPortState = 0;
-            if ((parameter ^ b) != 0xFF) {
-                break;
-            }
-            const uint16_t word = pendingCommand;
-            if (word == 0x55AA) {
-                SetMasterVolume(parameter);
-            } else if (word >= 0x55AB && word <= 0x55B2) {
-                SetChannelMixLevel(word - 0x55AB, parameter);
-            } else if (word >= 0x55BA && word <= 0x55C1) {
-                ChannelState& ch = channels[word - 0x55BA];
-                ch.auxLevel = 0;
-                ch.auxHostLevel = parameter;
+        default:
+            dataPortState = kAwaitCommandHigh;
+            if ((static_cast<uint8_t>(commandWord) ^ b) == kComplementCheck) {
+                RunParameterCommand(*this, pendingCommand, static_cast<uint8_t>(commandWord));
             }
             break;
-        }
     }
     framesSinceHostByte = 0;
 }
