@@ -1,4 +1,5 @@
 #include "core/DCSDecoder.h"
+#include "core/VersionTraits.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void DCSDecoder::ClearDataPortQueue() {
 void DCSDecoder::SoftBoot() {
     host->SetBooting(false);
     samplePosition = kSoftBootPosition;
-    if (hardwareType == 0) {
+    if (hardwareType == kHardwareUnset) {
         CheckROMs();
     }
     runState = Initialize() ? kRunning : kInitFailed;

@@ -1,5 +1,7 @@
 #include "core/DCSDecoder.h"
 
+#include "core/VersionTraits.h"
+
 DCSDecoder::DCSDecoder(Host* host) : host(host) {}
 
 // Members free the queue, the error text and the placeholder; the chip images, the host and the
@@ -7,7 +9,8 @@ DCSDecoder::DCSDecoder(Host* host) : host(host) {}
 DCSDecoder::~DCSDecoder() = default;
 
 ROMPointer DCSDecoder::DecodeAddress(uint32_t address) const {
-    const int32_t slot = static_cast<int32_t>((address >> (hardwareType == 3 ? 21 : 20)) & 7);
+    const int shift = TraitsOfHardware(hardwareType).chipSelectShift;
+    const int32_t slot = static_cast<int32_t>((address >> shift) & 7);
     const ROMChip& chip = chips[slot];
     const uint32_t offset = address & chip.mask;
     // A mask wider than the image (as a caller may set it) must not yield a pointer past it.

@@ -8,21 +8,12 @@
 #include "core/ChipTableEntry.h"
 #include "core/DCSDecoder.h"
 #include "core/ROMReader.h"
+#include "core/VersionTraits.h"
 
 namespace {
 
 constexpr uint8_t kStatusNoTable = 2;
 constexpr uint8_t kStatusAllValid = 1;
-
-constexpr int kHardwareNotDetected = 1;
-constexpr int kHardwareAudioBoard = 2;
-constexpr int kHardwareDCS95 = 3;
-
-constexpr int kVersionNotDetected = 1;
-constexpr int kVersion10a = 2;
-constexpr int kVersion10b = 3;
-constexpr int kVersion101 = 4;
-constexpr int kVersion102 = 5;
 
 constexpr size_t kPlaceholderBytes = 0x2000;
 constexpr uint32_t kPlaceholderMask = 0x1FFF;
@@ -100,37 +91,12 @@ uint8_t ScanChipTable(const ROMChip (&chips)[8], const uint16_t (&checksums)[8],
     return kStatusAllValid;
 }
 
-const char* HardwareText(int hardwareType) {
-    switch (hardwareType) {
-        case kHardwareNotDetected:
-            return "Hardware type not detected";
-        case kHardwareAudioBoard:
-            return "DCS audio board";
-        case kHardwareDCS95:
-            return "DCS-95 A/V board";
-        default:
-            return "Unknown hardware type";
-    }
-}
-
-const char* VersionYear(uint16_t versionNumber) {
-    switch (versionNumber) {
-        case 0x0104:
-        case 0x0105:
-            return "1997";
-        case 0x0103:
-            return "1995";
-        default:
-            return "1995+";
-    }
-}
-
 }  // namespace
 
 uint8_t DCSDecoder::CheckROMs() {
     // Every check starts from "nothing detected".
     hardwareType = kHardwareNotDetected;
-    osVersionIndex = kVersionNotDetected;
+    osVersionIndex = kOSVersionNotDetected;
     osVersionNumber = 0;
     if (chips[0].data == nullptr) {
         return kStatusNoTable;
@@ -167,16 +133,16 @@ uint8_t DCSDecoder::CheckROMs() {
 
     if (!accepted->slotByteDoubled) {
         hardwareType = kHardwareAudioBoard;
-        osVersionIndex = kVersion101;
+        osVersionIndex = kOSVersion101;
         if (SearchWindow(chips[0], kAudioBoardPattern1, kAudioBoardWindow1, nullptr)) {
-            osVersionIndex = kVersion10b;
+            osVersionIndex = kOSVersion10b;
             if (SearchWindow(chips[0], kAudioBoardPattern2, kAudioBoardWindow2, nullptr)) {
-                osVersionIndex = kVersion10a;
+                osVersionIndex = kOSVersion10a;
             }
         }
     } else {
         hardwareType = kHardwareDCS95;
-        osVersionIndex = kVersion102;
+        osVersionIndex = kOSVersion102;
         OpcodeCaptures captures;
         if (SearchWindow(chips[0], kDCS95Pattern, kDCS95Window, &captures)) {
             osVersionNumber = static_cast<uint16_t>(captures['v'] & 0xFFFF);
@@ -209,15 +175,7 @@ uint16_t DCSDecoder::GetOSVersionNumber() const {
     if (osVersionNumber != 0) {
         return osVersionNumber;
     }
-    switch (osVersionIndex) {
-        case kVersion10a:
-        case kVersion10b:
-            return 0x0100;
-        case kVersion101:
-            return 0x0101;
-        default:
-            return 0;
-    }
+    return TraitsOfVersion(osVersionIndex).impliedVersionNumber;
 }
 
 std::string DCSDecoder::GetVersionInfo(int* hardwareTypeOut, int* osVersionIndexOut) const {
@@ -232,28 +190,12 @@ std::string DCSDecoder::GetVersionInfo(int* hardwareTypeOut, int* osVersionIndex
         std::snprintf(numbered, sizeof numbered, "Software %d.%02d (%s)", osVersionNumber >> 8,
                       osVersionNumber & 0xFF, VersionYear(osVersionNumber));
     }
-    const char* software = "Unknown";
-    switch (osVersionIndex) {
-        case kVersionNotDetected:
-            software = "Not detected";
-            break;
-        case kVersion10a:
-            software = "Software 1.0a (1993)";
-            break;
-        case kVersion10b:
-            software = "Software 1.0b (1993)";
-            break;
-        case kVersion101:
-            software = "Software 1.01 (1993)";
-            break;
-        case kVersion102:
-            software = osVersionNumber != 0 ? numbered : "Software 1.02 (1995)";
-            break;
-        default:
-            break;
+    const char* software = TraitsOfVersion(osVersionIndex).softwareText;
+    if (osVersionIndex == kOSVersion102 && osVersionNumber != 0) {
+        software = numbered;
     }
     char text[128];
-    std::snprintf(text, sizeof text, "%s, %s", HardwareText(hardwareType), software);
+    std::snprintf(text, sizeof text, "%s, %s", TraitsOfHardware(hardwareType).text, software);
     return text;
 }
 

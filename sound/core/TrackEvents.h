@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/VersionTraits.h"
+
 // The track-program event layout: {big-endian 16-bit delay, opcode, argument bytes}. Every
 // reader of track programs steps through events with these sizes and then applies its own
 // rule for the cases where it reads an event differently.
@@ -9,6 +11,9 @@ namespace TrackEvents {
 
 // Delay that keeps a program at its event for good.
 constexpr uint16_t kWaitForever = 0xFFFF;
+
+// Opcode 0x04 where the version makes it SetChannelTimer: data byte and 16-bit counter.
+constexpr uint64_t kSetChannelTimerSize = 6;
 
 enum Opcode : uint8_t {
     kEnd = 0x00,
@@ -37,7 +42,8 @@ enum Opcode : uint8_t {
 constexpr uint64_t kEventHeadBytes = 3;
 
 // Whole event size in bytes, delay and opcode included, of a valid opcode (0x00 to 0x12) as
-// the format defines it; opcode 0x04 carries three argument bytes at version index 2.
+// the format defines it; opcode 0x04 carries three argument bytes where the version has the
+// channel timer.
 // Returns 0 for opcodes above 0x12, which the format does not define.
 constexpr uint64_t EventSize(uint8_t opcode, int32_t osVersionIndex) {
     constexpr uint8_t kSizes[kLastValid + 1] = {
@@ -46,8 +52,8 @@ constexpr uint64_t EventSize(uint8_t opcode, int32_t osVersionIndex) {
     if (opcode > kLastValid) {
         return 0;
     }
-    if (opcode == kWriteDataPort && osVersionIndex == 2) {
-        return 6;
+    if (opcode == kWriteDataPort && TraitsOfVersion(osVersionIndex).channelTimer) {
+        return kSetChannelTimerSize;
     }
     return kSizes[opcode];
 }

@@ -6,6 +6,7 @@
 #include "core/DCSDecoder.h"
 #include "core/ROMReader.h"
 #include "core/TrackEvents.h"
+#include "core/VersionTraits.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
         }
 
         case kWriteDataPort:
-            if (ArgumentBytes(kWriteDataPort, osVersionIndex) == 3) {
+            if (TraitsOfVersion(osVersionIndex).channelTimer) {
                 const unsigned counter = Read16(a + 1);
                 op.hex += DCSDecoder::Format(" %02X %04X", unsigned{a[0]}, counter);
                 op.description = DCSDecoder::Format("SetChannelTimer(byte $%02X, counter $%04X);",

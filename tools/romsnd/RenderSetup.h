@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "BankDecoder.h"
+#include "core/VersionTraits.h"
+#include "native/engine/StreamContainer.h"
 
 namespace romsnd {
 
 constexpr size_t kImagePadding = 0x10000;
 constexpr uint32_t kImageAddressMask = 0x1FFFFF;
-constexpr int kOSVersionIndex = 5;
-constexpr uint64_t kStreamMinBytes = 18;  // frame count and 16-byte header
+constexpr int kOSVersionIndex = kOSVersion102;
+constexpr uint64_t kStreamMinBytes =
+    StreamContainer::kFrameCountSize + StreamContainer::kHeaderSize;
 constexpr uint64_t kProgramMinBytes = 3;  // first event's delay and opcode
 
 // True when the stream header (or the first event) lies whole at and after `offset`, for any

@@ -5,13 +5,14 @@
 #include "native/decoders/94x/DecoderImpl94x.h"
 
 std::unique_ptr<DCSDecoderNative::DecoderImpl> CreateFrameDecoder(DCSDecoderNative* owner,
-                                                                  int osVersionIndex) {
-    switch (osVersionIndex) {
-        case 3:  // Software 1.0b (1993)
+                                                                  FrameFormat format) {
+    switch (format) {
+        case FrameFormat::k93:
             return std::make_unique<DCSDecoderNative::DecoderImpl93>(owner);
-        case 2:  // Software 1.0a (1993)
+        case FrameFormat::k93a:
             return std::make_unique<DCSDecoderNative::DecoderImpl93a>(owner);
-        default:
-            return std::make_unique<DCSDecoderNative::DecoderImpl94x>(owner);
+        case FrameFormat::k94x:
+            break;
     }
+    return std::make_unique<DCSDecoderNative::DecoderImpl94x>(owner);
 }

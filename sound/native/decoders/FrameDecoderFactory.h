@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "core/VersionTraits.h"
 #include "native/engine/DCSDecoderNative.h"
 
-// Makes the frame decoder for an operating-system version index: the 1993 decoders for
-// indexes 3 and 2, the 94x decoder for every other value.
+// Makes the frame decoder of a stream format for `owner`.
 std::unique_ptr<DCSDecoderNative::DecoderImpl> CreateFrameDecoder(DCSDecoderNative* owner,
-                                                                  int osVersionIndex);
+                                                                  FrameFormat format);

@@ -4,15 +4,10 @@
 #include <cstring>
 
 #include "core/DecoderRegistry.h"
+#include "core/VersionTraits.h"
 #include "native/decoders/FrameDecoderFactory.h"
 #include "native/engine/HostProtocol.h"
-
-namespace {
-
-// Hardware type that goes with each operating-system version index 0 to 5.
-constexpr int32_t kHardwareTypeByOS[6] = {0, 1, 2, 2, 2, 3};
-
-}  // namespace
+#include "native/engine/StreamContainer.h"
 
 DCSDecoder* NativeDecoderFactory(DCSDecoder::Host* host) {
     return new DCSDecoderNative(host);
@@ -33,15 +28,16 @@ const char* DCSDecoderNative::Description() {
 
 void DCSDecoderNative::SetOSVersion(int index) {
     osVersionIndex = index;
-    if (static_cast<unsigned>(index) <= 5) {
-        hardwareType = kHardwareTypeByOS[index];
+    const int32_t board = TraitsOfVersion(index).hardwareType;
+    if (board != kHardwareKept) {
+        hardwareType = board;
     }
 }
 
 bool DCSDecoderNative::Initialize() {
     // Install the new decoder before the old one goes, so decoderImpl is never empty once set.
     std::unique_ptr<DecoderImpl> previous = std::move(decoderImpl);
-    decoderImpl = CreateFrameDecoder(this, osVersionIndex);
+    decoderImpl = CreateFrameDecoder(this, TraitsOfVersion(osVersionIndex).frameFormat);
     previous.reset();
 
     ResetChannelMixers();
@@ -147,14 +143,16 @@ void DCSDecoderNative::StartQueuedTracks() {
 
 void DCSDecoderNative::SetUpStream(ChannelState& ch, ROMPointer cursor) const {
     const ROMReader stream = ReaderAt(cursor);
-    uint8_t bytes[3] = {};  // frame count, first header byte; zeros past the chip's end
+    // Frame count and first header byte; zeros past the chip's end.
+    uint8_t bytes[StreamContainer::kFrameCountSize + 1] = {};
     for (uint64_t i = 0; i < sizeof bytes; ++i) {
         stream.ReadU8(i, bytes[i]);
     }
     const uint16_t frames = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
     ch.frameCount = frames;
     ch.framesLeft = frames;
-    ch.headerLength = (osVersionIndex == 2 && (bytes[2] & 0x80) != 0) ? 1 : 16;
+    ch.headerLength =
+        StreamContainer::HeaderLength(osVersionIndex, bytes[StreamContainer::kFrameCountSize]);
     // Positions past the chip's end are held at the end; the header's lost bytes read as zeros
     // when it is copied, and the first frame's distance past the end is counted.
     const auto position = [&stream](uint64_t offset, uint64_t& pastEnd) {
@@ -163,8 +161,8 @@ void DCSDecoderNative::SetUpStream(ChannelState& ch, ROMPointer cursor) const {
         return ROMPointer{stream.Slot(), stream.Bytes(inside, 0)};
     };
     uint64_t headerPastEnd = 0;
-    ch.streamHeader = position(2, headerPastEnd);
-    ch.firstFrame = position(2 + uint64_t{ch.headerLength}, ch.bytesPastEnd);
+    ch.streamHeader = position(StreamContainer::kFrameCountSize, headerPastEnd);
+    ch.firstFrame = position(StreamContainer::kFrameCountSize + ch.headerLength, ch.bytesPastEnd);
     ch.currentFrame = ch.firstFrame;
     ch.bitBuffer = 0;
     ch.bitCount = 0;
@@ -173,7 +171,7 @@ void DCSDecoderNative::SetUpStream(ChannelState& ch, ROMPointer cursor) const {
 ROMPointer DCSDecoderNative::ReadStreamHeader(ChannelState& ch, ROMPointer cursor) {
     SetUpStream(ch, cursor);
     // A count cut by the chip's end counts as 0 for playing.
-    if (!ReaderAt(cursor).CanRead(0, 2)) {
+    if (!ReaderAt(cursor).CanRead(0, StreamContainer::kFrameCountSize)) {
         ch.frameCount = 0;
         ch.framesLeft = 0;
     }

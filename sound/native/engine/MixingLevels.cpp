@@ -3,6 +3,7 @@
 // gain and picks the transform's shift.
 #include <algorithm>
 
+#include "core/VersionTraits.h"
 #include "native/dsp/FixedPoint.h"
 #include "native/engine/DCSDecoderNative.h"
 #include "native/engine/GainTables.h"
@@ -52,6 +53,7 @@ inline void AdvanceRamp(LevelContribution& level) {
 }  // namespace
 
 void DCSDecoderNative::UpdateMixingLevels() {
+    const bool ignoresHostMixLevel = TraitsOfVersion(osVersionIndex).ignoresHostMixLevel;
     // The ramps and the gains, channel by channel: a channel's ramps change only its own
     // contributions, so each channel's sum can follow its ramps in the same pass over them.
     for (ChannelState& ch : channels) {
@@ -68,7 +70,7 @@ void DCSDecoderNative::UpdateMixingLevels() {
             const auto clamped = static_cast<int32_t>(std::max<int64_t>(sum, -kLevelLimit));
             level = dsp::ShiftRightArith(clamped, 6) + 128;
         }
-        uint32_t base = osVersionIndex == 2 ? 0x7FFFu : uint32_t{ch.mixLevel} * 128u;
+        uint32_t base = ignoresHostMixLevel ? 0x7FFFu : uint32_t{ch.mixLevel} * 128u;
         if (ch.fullLevel != 0) {
             base = kFullMixBase;
         }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/VersionTraits.h"
 #include "native/decoders/FrameDecoderFactory.h"
 #include "native/engine/DCSDecoderNative.h"
 
@@ -12,7 +13,7 @@ StreamInfo DCSDecoderNative::GetStreamInfo(const ROMPointer& stream) {
     std::unique_ptr<DecoderImpl> temporary;
     DecoderImpl* decoder = decoderImpl.get();
     if (decoder == nullptr) {
-        temporary = CreateFrameDecoder(this, osVersionIndex);
+        temporary = CreateFrameDecoder(this, TraitsOfVersion(osVersionIndex).frameFormat);
         decoder = temporary.get();
     }
 
@@ -34,7 +35,7 @@ StreamInfo DCSDecoderNative::GetStreamInfo(const ROMPointer& stream) {
     info.byteCount = static_cast<uint32_t>(inside + scratch.bytesPastEnd);
     info.typeBit = scratch.header[0] >> 7;
     info.variant =
-        (osVersionIndex == 4 || osVersionIndex == 5) && (scratch.header[1] & 0x80) != 0 ? 3 : 0;
+        TraitsOfVersion(osVersionIndex).headerVariants && (scratch.header[1] & 0x80) != 0 ? 3 : 0;
     std::memcpy(info.header, scratch.header, sizeof(info.header));
     return info;
 }

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "core/TrackEvents.h"
+#include "core/VersionTraits.h"
 #include "native/engine/DCSDecoderNative.h"
+#include "native/engine/StreamContainer.h"
 
 namespace {
 
@@ -19,18 +21,9 @@ constexpr size_t kMaxLoopDepth = 64;
 
 constexpr int32_t kLevelLimit = 8191;
 
-bool UsesChannelTimer(int32_t osVersionIndex) {
-    return osVersionIndex == 2;
-}
-
-// The 1993 software reads opcode 0x06 as a bare 3-byte event.
-bool IgnoresSetVariable(int32_t osVersionIndex) {
-    return osVersionIndex == 2 || osVersionIndex == 3;
-}
-
 // Event sizes as the interpreter steps through a program (defined opcodes only).
 uint64_t RunEventSize(uint8_t opcode, int32_t osVersionIndex) {
-    if (opcode == kSetVariable && IgnoresSetVariable(osVersionIndex)) {
+    if (opcode == kSetVariable && TraitsOfVersion(osVersionIndex).ignoresSetVariable) {
         return 3;
     }
     return EventSize(opcode, osVersionIndex);
@@ -67,11 +60,11 @@ void ClearLevel(LevelContribution& level) {
 bool StreamHeaderReadable(const DCSDecoderNative& engine, ROMPointer stream) {
     const ROMReader reader = engine.ReaderAt(stream);
     uint8_t first = 0;
-    if (!reader.ReadU8(2, first)) {
+    if (!reader.ReadU8(StreamContainer::kFrameCountSize, first)) {
         return false;
     }
-    const uint64_t headerLength = (engine.osVersionIndex == 2 && (first & 0x80) != 0) ? 1 : 16;
-    return reader.CanRead(0, 2 + headerLength);
+    return reader.CanRead(0, StreamContainer::kFrameCountSize +
+                                 StreamContainer::HeaderLength(engine.osVersionIndex, first));
 }
 
 // The track number that a parked indirect track selects: entry `variable` of indirect table
@@ -270,7 +263,7 @@ void DCSDecoderNative::RunTrackProgram(int k) {
                 break;
 
             case kWriteDataPort:
-                if (UsesChannelTimer(osVersionIndex)) {
+                if (TraitsOfVersion(osVersionIndex).channelTimer) {
                     const uint8_t byte = event[3];
                     if (byte == 0) {
                         StopTimer(self);
@@ -316,7 +309,7 @@ void DCSDecoderNative::RunTrackProgram(int k) {
             }
 
             case kSetVariable:
-                if (!IgnoresSetVariable(osVersionIndex)) {
+                if (!TraitsOfVersion(osVersionIndex).ignoresSetVariable) {
                     variables[event[3]] = event[4];
                 }
                 break;

@@ -20,6 +20,7 @@
 #endif
 
 #include "RenderSetup.h"
+#include "native/engine/StreamContainer.h"
 
 namespace {
 
@@ -62,15 +63,18 @@ int main(int argc, char** argv) {
         !ParseNumber(argv[4], 1, kMaxFrames, frames) || !ParseNumber(argv[5], -128, 127, level)) {
         return 3;
     }
-    // The frame count and the stream header must lie in the file: one header byte for a
-    // vector-quantised stream of version index 2, else sixteen.
+    // The frame count and the stream header, as long as the version makes it, must lie in the
+    // file.
     const uint64_t size = image.size();
     const uint64_t at = static_cast<uint64_t>(offset);
-    if (size < 3 || at > size - 3) {
+    const uint64_t countAndFirstByte = StreamContainer::kFrameCountSize + 1;
+    if (size < countAndFirstByte || at > size - countAndFirstByte) {
         return 3;
     }
-    const bool oneByteHeader = version == 2 && (image[at + 2] & 0x80) != 0;
-    const uint64_t needed = oneByteHeader ? 3 : 18;
+    const uint64_t needed =
+        StreamContainer::kFrameCountSize +
+        StreamContainer::HeaderLength(static_cast<int32_t>(version),
+                                      image[at + StreamContainer::kFrameCountSize]);
     if (size < needed || at > size - needed) {
         return 3;
     }
