@@ -43,14 +43,14 @@ IndirectTableInfo DCSDecoder::GetIndirectTableInfo() const {
         if (!GetTrackInfo(static_cast<uint16_t>(track), info)) {
             continue;
         }
-        if (info.type == 1) {
+        if (info.type == kProgramTrack) {
             for (const OpInfo& op : DescribeTrackProgram(static_cast<int>(track))) {
                 if (op.opcode == kSetVariable) {
                     uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
                     maximum = std::max<uint32_t>(maximum, op.args[1]);
                 }
             }
-        } else if (info.type == 3) {
+        } else if (info.type == kDeferredIndirect) {
             const uint16_t value = static_cast<uint16_t>(info.deferredValue);
             const uint8_t variable = static_cast<uint8_t>(value >> 8);
             tableVariables[static_cast<uint8_t>(value)].insert(variable);

@@ -15,6 +15,18 @@ constexpr uint16_t kWaitForever = 0xFFFF;
 // Opcode 0x04 where the version makes it SetChannelTimer: data byte and 16-bit counter.
 constexpr uint64_t kSetChannelTimerSize = 6;
 
+// A track header: type byte, channel byte, then the program's first event or the deferred value.
+constexpr uint64_t kTrackHeaderSize = 2;
+
+// Type byte of a track header. A channel's parked deferred type uses the same values.
+enum TrackType : uint8_t {
+    kNoDeferred = 0,        // parked: nothing; queued: empties the channel's parked track
+    kProgramTrack = 1,      // a track program
+    kDeferredTrack = 2,     // parks a track number until StartDeferred
+    kDeferredIndirect = 3,  // parks a variable and an indirect table until StartDeferred
+    kLastTrackType = kDeferredIndirect,
+};
+
 enum Opcode : uint8_t {
     kEnd = 0x00,
     kPlay = 0x01,
@@ -40,6 +52,18 @@ enum Opcode : uint8_t {
 
 // Bytes before an event's arguments: the delay and the opcode.
 constexpr uint64_t kEventHeadBytes = 3;
+
+// The SetMixingLevel events 0x07 to 0x0C: set, increase and decrease a level, at once and then
+// the same three over a number of steps.
+enum class LevelChange : uint8_t { kSet = 0, kIncrease = 1, kDecrease = 2 };
+
+constexpr LevelChange LevelChangeOf(uint8_t levelOpcode) {
+    return static_cast<LevelChange>((levelOpcode - kSetLevel) % 3);
+}
+
+constexpr bool IsRampedLevel(uint8_t levelOpcode) {
+    return levelOpcode >= kRampLevel;
+}
 
 // Whole event size in bytes, delay and opcode included, of a valid opcode (0x00 to 0x12) as
 // the format defines it; opcode 0x04 carries three argument bytes where the version has the

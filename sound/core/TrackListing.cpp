@@ -22,10 +22,10 @@ uint32_t Read24(const uint8_t* p) {
 
 // What a level event does to its value: set it, or move it up or down.
 const char* LevelWord(uint8_t opcode) {
-    switch ((opcode - kSetLevel) % 3) {
-        case 0:
+    switch (LevelChangeOf(opcode)) {
+        case LevelChange::kSet:
             return "level";
-        case 1:
+        case LevelChange::kIncrease:
             return "increase";
         default:
             return "decrease";
@@ -176,12 +176,12 @@ std::string ListingLine(const char* prefix, const std::string& column, const std
 std::vector<OpInfo> DCSDecoder::DescribeTrackProgram(int track) const {
     std::vector<OpInfo> records;
     TrackInfo info;
-    if (!GetTrackInfo(static_cast<uint16_t>(track), info) || info.type != 1) {
+    if (!GetTrackInfo(static_cast<uint16_t>(track), info) || info.type != kProgramTrack) {
         return records;
     }
     const ROMReader header(chips, DecodeAddress(info.address));
-    std::vector<int32_t> loops;  // per open loop: index of the record after its Loop record
-    uint64_t offset = 2;         // the first event follows the two header bytes
+    std::vector<int32_t> loops;          // per open loop: index of the record after its Loop record
+    uint64_t offset = kTrackHeaderSize;  // the first event follows the two header bytes
     for (;;) {
         // The walk ends where the next event would not lie wholly inside the chip.
         uint16_t delay = 0;
@@ -226,10 +226,10 @@ std::string DCSDecoder::ExplainTrackProgram(int track, const char* prefix) const
         return "[Invalid track]";
     }
     const unsigned value = static_cast<uint16_t>(info.deferredValue);
-    if (info.type == 2) {
+    if (info.type == kDeferredTrack) {
         return Format("%sDeferred ($%04x)", prefix, value);
     }
-    if (info.type == 3) {
+    if (info.type == kDeferredIndirect) {
         return Format("%sDeferred Indirect ($%02x[$%02x])", prefix, value & 0xFF, value >> 8);
     }
 

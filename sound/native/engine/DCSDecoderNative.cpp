@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/DecoderRegistry.h"
+#include "core/TrackEvents.h"
 #include "core/VersionTraits.h"
 #include "native/decoders/FrameDecoderFactory.h"
 #include "native/engine/HostProtocol.h"
@@ -68,18 +69,10 @@ void DCSDecoderNative::RenderFrame() {
     std::fill(std::begin(accumulator), std::end(accumulator), int16_t{0});
 
     for (int k = 0; k < kChannels; ++k) {
-        ChannelState& ch = channels[k];
-        if (ch.stopRequest != 1) {
-            continue;
+        if (channels[k].stopRequest == 1) {
+            channels[k].stopRequest = 0;
+            StopChannel(k);
         }
-        ch.stopRequest = 0;
-        if (ch.currentFrame.data != nullptr) {
-            ch.currentFrame = ROMPointer{};
-            ClearTrackLevels(k);
-        }
-        ch.timerPeriod = 0;
-        ch.timerCountdown = 0;
-        ch.programPosition = ROMPointer{};
     }
 
     StartQueuedTracks();
@@ -107,7 +100,18 @@ void DCSDecoderNative::RenderFrame() {
     framesSinceHostByte = std::min(framesSinceHostByte, HostProtocol::kCommandGapFrames) + 1;
 }
 
+void DCSDecoderNative::StopChannel(int k) {
+    ChannelState& ch = channels[k];
+    if (ch.currentFrame.data != nullptr) {
+        ch.currentFrame = ROMPointer{};
+        ClearTrackLevels(k);
+    }
+    ch.StopTimer();
+    ch.programPosition = ROMPointer{};
+}
+
 void DCSDecoderNative::StartQueuedTracks() {
+    using namespace TrackEvents;
     while (!commandQueue.empty()) {
         const uint16_t track = commandQueue.front();
         commandQueue.pop_front();
@@ -122,18 +126,19 @@ void DCSDecoderNative::StartQueuedTracks() {
         if (!header.ReadU8(0, type) || !header.ReadU8(1, channel)) {
             continue;
         }
-        if (type > 3) {
+        if (type > kLastTrackType) {
             throw ResetException();
         }
         if (channel >= kChannels) {
             continue;
         }
-        if (type == 1) {
-            StartTrackProgram(channel, ROMPointer{p.slot, p.data + 2});
+        if (type == kProgramTrack) {
+            StartTrackProgram(channel, ROMPointer{p.slot, p.data + kTrackHeaderSize});
             continue;
         }
+        // The other types park their value on the channel; type 0 parks nothing.
         uint16_t value = 0;
-        if (!header.ReadU16(2, value)) {
+        if (!header.ReadU16(kTrackHeaderSize, value)) {
             continue;
         }
         channels[channel].deferredType = type;
@@ -227,16 +232,7 @@ void DCSDecoderNative::StartStream(int channel, const ROMPointer& stream, int le
     ChannelState& ch = channels[channel];
     ch.programPosition = ROMPointer{};
     ReadStreamHeader(ch, stream);
-    if (ch.frameCount != 0) {
-        ch.passesLeft = 1;
-        if (ch.ownerTrack >= 0 && ch.ownerTrack != channel && ch.ownerTrack < kChannels) {
-            LevelContribution& previous = ch.levels[ch.ownerTrack];
-            previous.value = 0;
-            previous.target = 0;
-            previous.stepsLeft = 0;
-        }
-        ch.ownerTrack = channel;
-    }
+    ch.ClaimStream(channel, 1);
     LevelContribution& own = ch.levels[channel];
     own.stepsLeft = 0;
     // Level x 64, not clamped; formed unsigned so that no level can overflow.

@@ -8,59 +8,9 @@
 #include "core/DCSDecoder.h"
 #include "core/ROMPointer.h"
 #include "core/ROMReader.h"
+#include "core/TrackEvents.h"
+#include "native/engine/ChannelState.h"
 #include "native/engine/StreamInfo.h"
-
-// One track's share of one channel's mixing level, in 1/64 of a level step.
-struct LevelContribution {
-    int32_t value = 0;      // kept within -8191 to 8191 by the operations that change it
-    int32_t target = 0;     // value at the end of a ramp
-    int32_t step = 0;       // added once per frame while a ramp runs
-    int32_t stepsLeft = 0;  // frames left in the ramp; 0 = no ramp
-};
-
-// One open loop of a track program.
-struct LoopFrame {
-    uint16_t count = 0;   // passes still to run: 1 = last pass, 0 = without end
-    ROMPointer position;  // first event of the loop body
-};
-
-// Channel k: the stream playing on it, and the program of track k.
-struct ChannelState {
-    ROMPointer programPosition;  // next event of track k's program; none = no program
-    uint16_t framesSinceEvent = 0;
-    uint8_t deferredType = 0;  // 0 none, 2 deferred, 3 deferred indirect
-    uint16_t deferredValue = 0;
-    uint8_t stopRequest = 0;  // raised by a frame decoder on invalid data
-    ROMPointer streamHeader;  // two bytes after the stream's frame count
-    uint32_t headerLength = 16;
-    ROMPointer firstFrame;
-    ROMPointer currentFrame;  // next compressed frame; none = silent
-    // Bytes the position lies past its chip's end, where it stays while the bit reader reads
-    // zeros and counts on.
-    uint64_t bytesPastEnd = 0;
-    uint32_t bitBuffer = 0;  // valid bits at the top, next bit is bit 31
-    int32_t bitCount = 0;
-    uint8_t header[16] = {};  // copy of the stream header, zero-filled after a 1-byte header
-    uint16_t bandState[16] = {};
-    uint16_t framesLeft = 0;      // frames left in the current pass
-    uint16_t frameCount = 0;      // frames in one pass
-    uint16_t passesLeft = 0;      // 0 = without end
-    int32_t ownerTrack = -1;      // track that started the stream; -1 none
-    LevelContribution levels[8];  // entry t: track t's share
-    uint8_t fullLevel = 0;        // ignore master gain and host mixing level
-    uint16_t frameGain = 0x7FFF;  // gain applied to this frame's coefficients
-    uint8_t timerByte = 0;
-    uint16_t timerPeriod = 0;  // frames; 0 = timer off
-    uint16_t timerCountdown = 0;
-    uint16_t mixLevel = 0xFF;  // set by the host
-    std::vector<LoopFrame> loopStack;
-    // Kept up to date for the track program; nothing in rendering reads these.
-    uint16_t auxLevelBase = 127;
-    uint16_t auxLevel = 127;
-    uint32_t auxHostLevel = 127;
-    uint16_t auxRampFrames = 0xFFFF;  // 0xFFFF = no ramp
-    float auxRampStep = 0.0f;
-};
 
 // The software DCS sound engine: eight channels with their track programs, the host command
 // protocol, mixing levels and the frame decoders.
@@ -111,16 +61,23 @@ public:
     void SetChannelMixLevel(int channel, int level);
 
     // --- Track programs ---
-    void StartTrackProgram(int k, ROMPointer program);
-    void RunTrackProgram(int k);
-    void ClearTrackLevels(int t);
+    // Makes `program` the program of track `track` (channel `track`); tracks outside 0 to 7 are
+    // ignored.
+    void StartTrackProgram(int track, ROMPointer program);
+    // Runs the due events of track `track`'s program.
+    void RunTrackProgram(int track);
+    // Clears track `track`'s share of the level in all eight channels.
+    void ClearTrackLevels(int track);
     void StopAllChannels();
+    // The body of Play: the stream at `stream` plays `repeat` passes (0 = without end) on
+    // `channel` for `ownerTrack`.
     void PlayStream(int channel, int ownerTrack, int repeat, ROMPointer stream);
-    // One SetMixingLevel event of track k; `event` holds the whole event (5 bytes, 7 when
-    // ramped). kind: 0 set, 1 increase, 2 decrease.
-    void SetMixingLevel(int k, const uint8_t* event, int kind, bool ramped);
-    // LoopEnd of track k; moves `position` back to the loop body when the loop goes on.
-    void EndLoop(int k, ROMPointer& position);
+    // One SetMixingLevel event of track `track`; `event` holds the whole event (5 bytes, 7 when
+    // ramped).
+    void SetMixingLevel(int track, const uint8_t* event, TrackEvents::LevelChange change,
+                        bool ramped);
+    // LoopEnd of track `track`; moves `position` back to the loop body when the loop goes on.
+    void EndLoop(int track, ROMPointer& position);
     bool IsChannelPlaying(int channel) const;
 
     // --- Stream info ---
@@ -167,6 +124,8 @@ public:
 
 private:
     void StartQueuedTracks();
+    // Ends the channel's stream (clearing its track's level shares), program and timer.
+    void StopChannel(int channel);
 };
 
 // Registry factory of decoder kind "native": a new engine on `host`, owned by the caller.

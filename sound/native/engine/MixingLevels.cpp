@@ -10,8 +10,15 @@
 
 namespace {
 
-constexpr int32_t kLevelLimit = 8191;
+constexpr int32_t kLevelLimit = LevelContribution::kLimit;
 constexpr uint32_t kFullLevelWeight = 0x7FFE;
+// Where a channel's gain starts before its level attenuates it: the host's mixing level times
+// 128, or full scale on versions that ignore that level.
+constexpr uint32_t kMixLevelScale = 128;
+constexpr uint32_t kFullScaleBase = 0x7FFF;
+// The channel level of a contribution sum of 0; levels lie in 0 to 255.
+constexpr int kMiddleLevel = 128;
+constexpr int kMaxLevel = 255;
 constexpr int kMaxShift = 8;
 // The base gain of a channel at the host's full mixing level (0xFF * 128), and of a full-level
 // channel: nearly every channel starts from it.
@@ -46,7 +53,7 @@ inline void AdvanceRamp(LevelContribution& level) {
     } else {
         --level.stepsLeft;
         const int64_t next = int64_t{level.value} + level.step;
-        level.value = static_cast<int32_t>(std::clamp<int64_t>(next, -kLevelLimit, kLevelLimit));
+        level.value = LevelContribution::Clamp(next);
     }
 }
 
@@ -64,13 +71,14 @@ void DCSDecoderNative::UpdateMixingLevels() {
             sum += level.value;
         }
         // Contributions stay within +-8191, so the sum of eight fits 32 bits as stated.
-        int level = 255;
+        int level = kMaxLevel;
         if (sum <= kLevelLimit) {
             // Arithmetic shift: rounds toward minus infinity, not toward zero.
             const auto clamped = static_cast<int32_t>(std::max<int64_t>(sum, -kLevelLimit));
-            level = dsp::ShiftRightArith(clamped, 6) + 128;
+            level = dsp::ShiftRightArith(clamped, 6) + kMiddleLevel;
         }
-        uint32_t base = ignoresHostMixLevel ? 0x7FFFu : uint32_t{ch.mixLevel} * 128u;
+        uint32_t base =
+            ignoresHostMixLevel ? kFullScaleBase : uint32_t{ch.mixLevel} * kMixLevelScale;
         if (ch.fullLevel != 0) {
             base = kFullMixBase;
         }

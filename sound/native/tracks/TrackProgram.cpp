@@ -19,12 +19,22 @@ constexpr int kMaxEventsPerRun = 65536;
 // A retried run replays its Loop events, so the stack needs a limit to stay bounded.
 constexpr size_t kMaxLoopDepth = 64;
 
-constexpr int32_t kLevelLimit = 8191;
+// The channel whose full-level flag Play clears and, on one version, data bytes switch.
+constexpr int kFullLevelChannel = 5;
+// Data bytes that switch that flag on and off under kFullLevelSwitchVersion.
+constexpr uint8_t kFullLevelOnByte = 0x69;
+constexpr uint8_t kFullLevelOffByte = 0x6A;
+
+// Opcodes 0x11 and 0x12 act on channels 0 to 5 only.
+constexpr int kLastAuxRampChannel = 5;
+// Aux levels lie in 0 to 255; 0xFFFF ramp frames mean no ramp.
+constexpr int kMaxAuxLevel = 255;
+constexpr uint16_t kNoAuxRamp = 0xFFFF;
 
 // Event sizes as the interpreter steps through a program (defined opcodes only).
 uint64_t RunEventSize(uint8_t opcode, int32_t osVersionIndex) {
     if (opcode == kSetVariable && TraitsOfVersion(osVersionIndex).ignoresSetVariable) {
-        return 3;
+        return kEventHeadBytes;
     }
     return EventSize(opcode, osVersionIndex);
 }
@@ -39,21 +49,6 @@ uint16_t Read16(const uint8_t* p) {
 
 uint32_t Read24(const uint8_t* p) {
     return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-}
-
-int32_t ClampLevel(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -kLevelLimit, kLevelLimit));
-}
-
-void StopTimer(ChannelState& ch) {
-    ch.timerPeriod = 0;
-    ch.timerCountdown = 0;
-}
-
-void ClearLevel(LevelContribution& level) {
-    level.value = 0;
-    level.target = 0;
-    level.stepsLeft = 0;
 }
 
 // True when a stream's frame count and header lie inside its chip.
@@ -83,28 +78,114 @@ bool LookUpIndirectTrack(const DCSDecoderNative& engine, uint16_t deferredValue,
     return entries.ReadU16(2 * uint64_t{engine.variables[variable]}, track);
 }
 
-}  // namespace
-
-void DCSDecoderNative::StartTrackProgram(int k, ROMPointer program) {
-    if (!IsChannel(k)) {
+// Play: the stream at the event's address plays on the channel the event names.
+void RunPlay(DCSDecoderNative& engine, int track, const uint8_t* event) {
+    const int c = event[3];
+    const ROMPointer stream = engine.DecodeAddress(Read24(event + 4));
+    if (!IsChannel(c) || !StreamHeaderReadable(engine, stream)) {
         return;
     }
-    ChannelState& ch = channels[k];
+    if (c == kFullLevelChannel) {
+        engine.channels[kFullLevelChannel].fullLevel = 0;
+    }
+    engine.PlayStream(c, track, event[7], stream);
+}
+
+// Opcode 0x04 where the version has channel timers: the data byte goes to the host now and
+// then every `period` frames; a zero byte or period stops the timer.
+void RunSetChannelTimer(DCSDecoderNative& engine, ChannelState& self, const uint8_t* event) {
+    const uint8_t byte = event[3];
+    if (byte == 0) {
+        self.StopTimer();
+        return;
+    }
+    engine.host->ReceiveDataPort(byte);
+    const uint16_t period = Read16(event + 4);
+    if (period == 0) {
+        self.StopTimer();
+        return;
+    }
+    self.timerByte = byte;
+    self.timerCountdown = period;
+    self.timerPeriod = period;
+}
+
+// Opcode 0x04 on every other version: the data byte goes to the host.
+void RunWriteDataPort(DCSDecoderNative& engine, const uint8_t* event) {
+    const uint8_t byte = event[3];
+    engine.host->ReceiveDataPort(byte);
+    if (engine.osVersionNumber == kFullLevelSwitchVersion &&
+        (byte == kFullLevelOnByte || byte == kFullLevelOffByte)) {
+        engine.channels[kFullLevelChannel].fullLevel = byte == kFullLevelOnByte ? 1 : 0;
+    }
+}
+
+// StartDeferred: the track parked on the channel is queued and the slot emptied.
+void RunStartDeferred(DCSDecoderNative& engine, int c) {
+    if (!IsChannel(c)) {
+        return;
+    }
+    ChannelState& parked = engine.channels[c];
+    if (parked.deferredType == kDeferredTrack) {
+        parked.deferredType = kNoDeferred;
+        engine.commandQueue.push_back(parked.deferredValue);
+    } else if (parked.deferredType == kDeferredIndirect) {
+        uint16_t track = 0;
+        if (LookUpIndirectTrack(engine, parked.deferredValue, track)) {
+            parked.deferredType = kNoDeferred;
+            engine.commandQueue.push_back(track);
+        }
+    } else if (parked.deferredType != kNoDeferred) {
+        parked.deferredType = kNoDeferred;
+    }
+}
+
+// Opcode 0x10: sets the channel's aux level and its base, and ends any aux ramp.
+void RunAuxSet(ChannelState& ch, uint8_t level) {
+    ch.auxLevelBase = level;
+    ch.auxLevel = level;
+    ch.auxHostLevel = 0;
+    ch.auxRampFrames = kNoAuxRamp;
+    ch.auxRampStep = 0.0f;
+}
+
+// Opcodes 0x11 and 0x12: moves the aux level by `amount`, ramped over `steps` frames unless
+// that brings it back to its base.
+void RunAuxRamp(ChannelState& ch, int amount, uint16_t steps) {
+    ch.auxLevel = static_cast<uint16_t>(std::clamp(ch.auxLevel + amount, 0, kMaxAuxLevel));
+    if (steps != 0 && ch.auxLevel != ch.auxLevelBase) {
+        ch.auxRampFrames = steps;
+        ch.auxRampStep = static_cast<float>(amount) / static_cast<float>(steps);
+        return;
+    }
+    ch.auxLevel = ch.auxLevelBase;
+    ch.auxHostLevel = 0;
+    ch.auxRampFrames = kNoAuxRamp;
+    ch.auxRampStep = 0.0f;
+}
+
+}  // namespace
+
+void DCSDecoderNative::StartTrackProgram(int track, ROMPointer program) {
+    if (!IsChannel(track)) {
+        return;
+    }
+    ChannelState& ch = channels[track];
     ch.programPosition = program;
     ch.currentFrame = ROMPointer{};
     ch.framesSinceEvent = 0;
-    StopTimer(ch);
+    ch.StopTimer();
     ch.loopStack.clear();
-    tracksRunMask &= ~(1u << k);
-    ClearTrackLevels(k);
+    tracksRunMask &= ~(1u << track);
+    ClearTrackLevels(track);
 }
 
-void DCSDecoderNative::ClearTrackLevels(int t) {
-    if (!IsChannel(t)) {
+void DCSDecoderNative::ClearTrackLevels(int track) {
+    if (!IsChannel(track)) {
         return;
     }
     for (ChannelState& ch : channels) {
-        ClearLevel(ch.levels[t]);
+        ch.levels[track].Clear();
     }
 }
 
@@ -127,34 +208,28 @@ void DCSDecoderNative::PlayStream(int channel, int ownerTrack, int repeat, ROMPo
     }
     ChannelState& ch = channels[channel];
     ReadStreamHeader(ch, stream);
-    if (ch.frameCount == 0) {
-        return;  // passes and owner stay as they were
-    }
-    ch.passesLeft = static_cast<uint16_t>(repeat);
-    if (ch.ownerTrack >= 0 && ch.ownerTrack != ownerTrack && IsChannel(ch.ownerTrack)) {
-        ClearLevel(ch.levels[ch.ownerTrack]);
-    }
-    ch.ownerTrack = ownerTrack;
+    ch.ClaimStream(ownerTrack, static_cast<uint16_t>(repeat));
 }
 
-void DCSDecoderNative::SetMixingLevel(int k, const uint8_t* event, int kind, bool ramped) {
+void DCSDecoderNative::SetMixingLevel(int track, const uint8_t* event, LevelChange change,
+                                      bool ramped) {
     const int c = event[3];
-    if (!IsChannel(c) || !IsChannel(k)) {
+    if (!IsChannel(c) || !IsChannel(track)) {
         return;
     }
-    LevelContribution& level = channels[c].levels[k];
+    LevelContribution& level = channels[c].levels[track];
     const int64_t amount = int64_t{static_cast<int8_t>(event[4])} * 64;
     const uint16_t steps = ramped ? Read16(event + 5) : 0;
 
     level.stepsLeft = steps;
     // Increase and decrease start from the current value, also in the middle of a ramp.
     int64_t wanted = amount;
-    if (kind == 1) {
+    if (change == LevelChange::kIncrease) {
         wanted = int64_t{level.value} + amount;
-    } else if (kind == 2) {
+    } else if (change == LevelChange::kDecrease) {
         wanted = int64_t{level.value} - amount;
     }
-    level.target = ClampLevel(wanted);
+    level.target = LevelContribution::Clamp(wanted);
     if (steps == 0) {
         level.value = level.target;
         return;
@@ -164,11 +239,11 @@ void DCSDecoderNative::SetMixingLevel(int k, const uint8_t* event, int kind, boo
     level.step = static_cast<int32_t>((wanted - level.value) / steps);
 }
 
-void DCSDecoderNative::EndLoop(int k, ROMPointer& position) {
-    if (!IsChannel(k)) {
+void DCSDecoderNative::EndLoop(int track, ROMPointer& position) {
+    if (!IsChannel(track)) {
         return;
     }
-    std::vector<LoopFrame>& stack = channels[k].loopStack;
+    std::vector<LoopFrame>& stack = channels[track].loopStack;
     if (stack.empty()) {
         return;
     }
@@ -183,11 +258,11 @@ void DCSDecoderNative::EndLoop(int k, ROMPointer& position) {
     position = loop.position;
 }
 
-void DCSDecoderNative::RunTrackProgram(int k) {
-    if (!IsChannel(k)) {
+void DCSDecoderNative::RunTrackProgram(int track) {
+    if (!IsChannel(track)) {
         return;
     }
-    ChannelState& self = channels[k];
+    ChannelState& self = channels[track];
     if (self.programPosition.data == nullptr) {
         return;
     }
@@ -221,150 +296,67 @@ void DCSDecoderNative::RunTrackProgram(int k) {
 
         switch (opcode) {
             case kEnd:
+                // Channel k's stream stops whoever started it; k's streams elsewhere play on.
                 self.programPosition = ROMPointer{};
                 self.currentFrame = ROMPointer{};
                 self.loopStack.clear();
-                StopTimer(self);
-                ClearTrackLevels(k);
+                self.StopTimer();
+                ClearTrackLevels(track);
                 return;
-
-            case kPlay: {
-                const int c = event[3];
-                const ROMPointer stream = DecodeAddress(Read24(event + 4));
-                if (IsChannel(c) && StreamHeaderReadable(*this, stream)) {
-                    if (c == 5) {
-                        channels[5].fullLevel = 0;
+            case kPlay:
+                RunPlay(*this, track, event);
+                break;
+            case kStop:
+                if (IsChannel(event[3])) {
+                    StopChannel(event[3]);
+                    if (event[3] == track) {
+                        return;  // the program stopped itself
                     }
-                    PlayStream(c, k, event[7], stream);
                 }
                 break;
-            }
-
-            case kStop: {
-                const int c = event[3];
-                if (!IsChannel(c)) {
-                    break;
-                }
-                ChannelState& target = channels[c];
-                if (IsChannelPlaying(c)) {
-                    target.currentFrame = ROMPointer{};
-                    ClearTrackLevels(c);
-                }
-                target.programPosition = ROMPointer{};
-                StopTimer(target);
-                if (c == k) {
-                    return;  // the program stopped itself
-                }
-                break;
-            }
-
             case kQueue:
                 commandQueue.push_back(Read16(event + 3));
                 break;
-
             case kWriteDataPort:
                 if (TraitsOfVersion(osVersionIndex).channelTimer) {
-                    const uint8_t byte = event[3];
-                    if (byte == 0) {
-                        StopTimer(self);
-                        break;
-                    }
-                    host->ReceiveDataPort(byte);
-                    const uint16_t period = Read16(event + 4);
-                    if (period == 0) {
-                        StopTimer(self);
-                    } else {
-                        self.timerByte = byte;
-                        self.timerCountdown = period;
-                        self.timerPeriod = period;
-                    }
+                    RunSetChannelTimer(*this, self, event);
                 } else {
-                    const uint8_t byte = event[3];
-                    host->ReceiveDataPort(byte);
-                    if (osVersionNumber == 0x0105 && (byte == 0x69 || byte == 0x6A)) {
-                        channels[5].fullLevel = byte == 0x69 ? 1 : 0;
-                    }
+                    RunWriteDataPort(*this, event);
                 }
                 break;
-
-            case kStartDeferred: {
-                const int c = event[3];
-                if (!IsChannel(c)) {
-                    break;
-                }
-                ChannelState& parked = channels[c];
-                if (parked.deferredType == 2) {
-                    parked.deferredType = 0;
-                    commandQueue.push_back(parked.deferredValue);
-                } else if (parked.deferredType == 3) {
-                    uint16_t track = 0;
-                    if (LookUpIndirectTrack(*this, parked.deferredValue, track)) {
-                        parked.deferredType = 0;
-                        commandQueue.push_back(track);
-                    }
-                } else if (parked.deferredType != 0) {
-                    parked.deferredType = 0;
-                }
+            case kStartDeferred:
+                RunStartDeferred(*this, event[3]);
                 break;
-            }
-
             case kSetVariable:
                 if (!TraitsOfVersion(osVersionIndex).ignoresSetVariable) {
                     variables[event[3]] = event[4];
                 }
                 break;
-
             case kNop:
                 break;
-
             case kLoop:
                 if (self.loopStack.size() >= kMaxLoopDepth) {
                     throw ResetException();
                 }
                 self.loopStack.push_back(LoopFrame{event[3], next});
                 break;
-
             case kLoopEnd:
-                EndLoop(k, next);
+                EndLoop(track, next);
                 break;
-
-            case kAuxSet: {
-                const int c = event[3];
-                if (IsChannel(c)) {
-                    ChannelState& ch = channels[c];
-                    ch.auxLevelBase = event[4];
-                    ch.auxLevel = event[4];
-                    ch.auxHostLevel = 0;
-                    ch.auxRampFrames = 0xFFFF;
-                    ch.auxRampStep = 0.0f;
+            case kAuxSet:
+                if (IsChannel(event[3])) {
+                    RunAuxSet(channels[event[3]], event[4]);
                 }
                 break;
-            }
-
             case kAuxIncrease:
-            case kAuxDecrease: {
-                const int c = event[3];
-                if (c > 5) {
-                    break;  // only channels 0 to 5 have this level
-                }
-                ChannelState& ch = channels[c];
-                const int amount = opcode == kAuxIncrease ? event[4] : -int{event[4]};
-                const uint16_t steps = Read16(event + 5);
-                ch.auxLevel = static_cast<uint16_t>(std::clamp(ch.auxLevel + amount, 0, 255));
-                if (steps != 0 && ch.auxLevel != ch.auxLevelBase) {
-                    ch.auxRampFrames = steps;
-                    ch.auxRampStep = static_cast<float>(amount) / static_cast<float>(steps);
-                } else {
-                    ch.auxLevel = ch.auxLevelBase;
-                    ch.auxHostLevel = 0;
-                    ch.auxRampFrames = 0xFFFF;
-                    ch.auxRampStep = 0.0f;
+            case kAuxDecrease:
+                if (event[3] <= kLastAuxRampChannel) {
+                    const int amount = opcode == kAuxIncrease ? event[4] : -int{event[4]};
+                    RunAuxRamp(channels[event[3]], amount, Read16(event + 5));
                 }
                 break;
-            }
-
-            default:  // 0x07 to 0x0C
-                SetMixingLevel(k, event, (opcode - kSetLevel) % 3, opcode >= kRampLevel);
+            default:  // kSetLevel to kRampDecrease
+                SetMixingLevel(track, event, LevelChangeOf(opcode), IsRampedLevel(opcode));
                 break;
         }
         position = next;
