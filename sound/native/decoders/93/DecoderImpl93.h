@@ -4,9 +4,8 @@
 
 #include "native/engine/DCSDecoderNative.h"
 
-// Frame decoder and inverse transform of the 1993 band format (operating-system version 1.0b).
-// Each band carries a bit count and fixed-width values that a per-frame predictor turns into
-// spectral values; type-1 streams code the bit counts as changes against the previous frame.
+// Frame decoder and inverse transform of the 1993 band format (operating-system version 1.0b):
+// the engine's adapter over the stage functions of FrameDecoder93 and InverseTransform93.
 class DCSDecoderNative::DecoderImpl93 : public DCSDecoderNative::DecoderImpl {
 public:
     using DecoderImpl::DecoderImpl;

@@ -4,10 +4,9 @@
 
 #include "native/decoders/93/DecoderImpl93.h"
 
-// Frame decoder of operating-system version 1.0a. A stream whose header has bit 7 of byte 0 set
-// is in the vector-quantised format: each band picks a codebook of value pairs and an exponent
-// coded as a change against the previous band, then names one pair for each pair of positions.
-// Other streams are in the band format of version 1.0b. The transform is 1.0b's.
+// Frame decoder of operating-system version 1.0a: the engine's adapter over FrameDecoder93a for
+// streams in the vector-quantised format (bit 7 of header byte 0 set), and over the band format of
+// version 1.0b for the others. The transform is 1.0b's.
 class DCSDecoderNative::DecoderImpl93a : public DCSDecoderNative::DecoderImpl93 {
 public:
     using DecoderImpl93::DecoderImpl93;
