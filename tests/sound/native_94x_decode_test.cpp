@@ -16,6 +16,8 @@
 
 using namespace testsupport;
 
+using dsp::BitReader;
+
 namespace {
 
 constexpr size_t kHeaderEnd = 18;  // count word and 16 header bytes

@@ -10,6 +10,8 @@
 #include "native/dsp/BitReader.h"
 #include "support/ByteAtATimeReader.h"
 
+using dsp::BitReader;
+
 namespace {
 
 // The reader state fields a channel record carries.

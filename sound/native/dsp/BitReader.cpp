@@ -1,5 +1,7 @@
 #include "native/dsp/BitReader.h"
 
+namespace dsp {
+
 // Byte at a time near and past the end of the data, where past the end only zeros come in.
 BitReader::Window BitReader::FillNearEnd(const uint8_t* data, uint64_t available, Window w) {
     while (w.count <= 56) {
@@ -10,3 +12,5 @@ BitReader::Window BitReader::FillNearEnd(const uint8_t* data, uint64_t available
     }
     return w;
 }
+
+}  // namespace dsp

@@ -22,6 +22,8 @@
 
 #include "core/ROMReader.h"
 
+namespace dsp {
+
 class BitReader {
 public:
     // Widest field that one read supports.
@@ -193,3 +195,5 @@ private:
     uint64_t loaded_ = 0;   // bytes (real or past the end) moved into the window
     uint64_t maxNeed_ = 0;  // the reach: largest consumed + n + 1 over all reads and peeks
 };
+
+}  // namespace dsp

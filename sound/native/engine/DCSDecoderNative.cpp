@@ -6,7 +6,6 @@
 #include "core/DecoderRegistry.h"
 #include "core/TrackEvents.h"
 #include "core/VersionTraits.h"
-#include "native/decoders/FrameDecoderFactory.h"
 #include "native/engine/HostProtocol.h"
 #include "native/engine/StreamContainer.h"
 

@@ -9,6 +9,7 @@
 #include "core/ROMPointer.h"
 #include "core/ROMReader.h"
 #include "core/TrackEvents.h"
+#include "core/VersionTraits.h"
 #include "native/engine/ChannelState.h"
 #include "native/engine/StreamInfo.h"
 
@@ -102,8 +103,8 @@ public:
     // End of frame: level ramps, next frame's gains, event counters and channel timers.
     void UpdateMixingLevels();
 
-    // A reader bounded by the chip that `p` points into.
-    ROMReader ReaderAt(ROMPointer p) const { return ROMReader(chips, p); }
+    // A reader bounded by the chip that `position` points into.
+    ROMReader ReaderAt(ROMPointer position) const { return ROMReader(chips, position); }
 
     // --- Fields ---
     int16_t accumulator[kAccumulatorSize] = {};
@@ -123,6 +124,9 @@ public:
     std::unique_ptr<DecoderImpl> decoderImpl;
 
 private:
+    // The frame decoder of a stream format, owned by the caller (defined with the decoders).
+    static std::unique_ptr<DecoderImpl> CreateFrameDecoder(DCSDecoderNative* owner,
+                                                           FrameFormat format);
     void StartQueuedTracks();
     // Ends the channel's stream (clearing its track's level shares), program and timer.
     void StopChannel(int channel);

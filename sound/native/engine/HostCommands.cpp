@@ -2,8 +2,8 @@
 // and its complement, and the master volume that one of them sets.
 #include <algorithm>
 
+#include "native/dsp/GainTables.h"
 #include "native/engine/DCSDecoderNative.h"
-#include "native/engine/GainTables.h"
 #include "native/engine/HostProtocol.h"
 
 namespace {
@@ -86,10 +86,10 @@ void DCSDecoderNative::SetMasterVolume(int32_t requested) {
         masterGain = 0;
         return;
     }
-    uint32_t x = kMasterAttenuationStart[v & 3];
+    uint32_t x = dsp::kMasterAttenuationStart[v & 3];
     for (int bit = 2; bit < 8; ++bit) {
         if ((v & (1 << bit)) == 0) {
-            x = (x * kMasterAttenuationFactor[bit]) >> 15;
+            x = (x * dsp::kMasterAttenuationFactor[bit]) >> 15;
         }
     }
     masterGain = static_cast<uint16_t>(2 * x);

@@ -5,8 +5,8 @@
 
 #include "core/VersionTraits.h"
 #include "native/dsp/FixedPoint.h"
+#include "native/dsp/GainTables.h"
 #include "native/engine/DCSDecoderNative.h"
-#include "native/engine/GainTables.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr uint16_t AttenuatedGain(uint32_t base, int level) {
     uint32_t x = base;
     for (int bit = 0; bit < 8; ++bit) {
         if ((level & (1 << bit)) == 0) {
-            x = (x * kLevelAttenuation[bit]) >> 15;
+            x = (x * dsp::kLevelAttenuation[bit]) >> 15;
         }
     }
     return static_cast<uint16_t>(2 * x);

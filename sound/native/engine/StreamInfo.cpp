@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/VersionTraits.h"
-#include "native/decoders/FrameDecoderFactory.h"
 #include "native/engine/DCSDecoderNative.h"
 
 StreamInfo DCSDecoderNative::GetStreamInfo(const ROMPointer& stream) {

@@ -24,7 +24,8 @@ void ReadHeader(const ROMReader& rom, uint8_t (&header)[kHeaderBytes]) {
 void DCSDecoderNative::DecoderImpl93::DecodeFrame(ChannelState& channel, int16_t* accumulator) {
     uint8_t header[kHeaderBytes];
     ReadHeader(owner->ReaderAt(channel.streamHeader), header);
-    BitReader reader = BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);
+    dsp::BitReader reader =
+        dsp::BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);
     if (!dsp::DecodeFrame93(reader, header, channel.bandState, channel.frameGain, accumulator)) {
         channel.stopRequest = 1;
     }
@@ -37,7 +38,8 @@ void DCSDecoderNative::DecoderImpl93::InverseTransform(int shift) {
 
 int DCSDecoderNative::DecoderImpl93::DecodeAllocationDelta(ChannelState& channel,
                                                            int& predictorState) {
-    BitReader reader = BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);
+    dsp::BitReader reader =
+        dsp::BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);
     const int delta = dsp::ReadAllocationDelta93(reader, predictorState);
     reader.SaveTo(channel);
     return delta;

@@ -14,7 +14,8 @@ void DCSDecoderNative::DecoderImpl93a::DecodeFrame(ChannelState& channel, int16_
     if (dsp::VqBandCount93a(header) == 0) {
         return;
     }
-    BitReader reader = BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);
+    dsp::BitReader reader =
+        dsp::BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);
     dsp::DecodeFrame93a(reader, header, channel.frameGain, accumulator);
     reader.SaveTo(channel);
 }

@@ -5,7 +5,8 @@
 #include "native/transforms/InverseTransform94x.h"
 
 void DCSDecoderNative::DecoderImpl94x::DecodeFrame(ChannelState& channel, int16_t* accumulator) {
-    BitReader reader = BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);
+    dsp::BitReader reader =
+        dsp::BitReader::ForChannel(owner->ReaderAt(channel.currentFrame), channel);
     if (!dsp::DecodeFrame94x(reader, channel.header, channel.bandState, channel.frameGain,
                              accumulator)) {
         channel.stopRequest = 1;
