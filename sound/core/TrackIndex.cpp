@@ -14,7 +14,7 @@ using namespace TrackEvents;
 // purpose: opcode 0x06 is always 5 bytes here, and undefined opcodes are 3-byte events that the
 // walk passes over instead of stopping.
 uint64_t WalkEventSize(uint8_t opcode, int32_t osVersionIndex) {
-    return opcode > kLastValid ? 3 : EventSize(opcode, osVersionIndex);
+    return opcode > kLastValid ? kEventHeadBytes : EventSize(opcode, osVersionIndex);
 }
 
 // One loop level of the walk. Sums wrap modulo 2^32.
@@ -124,20 +124,20 @@ bool DCSDecoder::GetTrackInfo(uint16_t track, TrackInfo& info) const {
     if (!header.ReadU8(0, type) || !header.ReadU8(1, channel)) {
         return false;
     }
-    if (channel > 7 || type < 1 || type > 3) {
+    if (channel > 7 || type < kProgramTrack || type > kLastTrackType) {
         return false;
     }
     int16_t deferredValue = -1;
     int32_t duration = 0;
     bool forever = false;
-    if (type == 1) {
-        header.Advance(2);
+    if (type == kProgramTrack) {
+        header.Advance(kTrackHeaderSize);
         if (!WalkDuration(*this, header, duration, forever)) {
             return false;
         }
     } else {
         uint16_t value = 0;
-        if (!header.ReadU16(2, value)) {
+        if (!header.ReadU16(kTrackHeaderSize, value)) {
             return false;
         }
         deferredValue = static_cast<int16_t>(value);
