@@ -171,8 +171,8 @@ public:
     const uint8_t* trackIndex = nullptr;  // inside U2
     const uint8_t* indirectTableDirectory = nullptr;  // inside U2
     std::unique_ptr<uint8_t[]> placeholderChip;       // 8 KiB of 0xFF for empty slots
-    int32_t hardwareType = 0;      // 0 unset, 1 not detected, 2 DCS audio board, 3 DCS-95
-    int32_t osVersionIndex = 0;    // 0 unset, 1 not detected, 2..5 software versions
+    int32_t hardwareType = 0;      // a HardwareType: 0 unset, 1 not detected, 2 and 3 boards
+    int32_t osVersionIndex = 0;    // an OSVersionIndex: 0 unset, 1 not detected, 2..5 versions
     uint16_t osVersionNumber = 0;  // major in the high byte, minor in the low byte; 0 = none
     int32_t gameId = 0;            // 1 to 34; 0 unknown
     int32_t runState = kPowerOnDelay;
