@@ -38,6 +38,8 @@ struct LoopFrame {
 // Channel k: the stream playing on it, and the program of track k.
 struct ChannelState {
     static constexpr int kTracks = 8;
+    // auxRampFrames when no aux ramp runs.
+    static constexpr uint16_t kNoAuxRamp = 0xFFFF;
 
     ROMPointer programPosition;  // next event of track k's program; none = no program
     uint16_t framesSinceEvent = 0;
@@ -71,7 +73,7 @@ struct ChannelState {
     uint16_t auxLevelBase = 127;
     uint16_t auxLevel = 127;
     uint32_t auxHostLevel = 127;
-    uint16_t auxRampFrames = 0xFFFF;  // 0xFFFF = no ramp
+    uint16_t auxRampFrames = kNoAuxRamp;
     float auxRampStep = 0.0f;
 
     void StopTimer() {

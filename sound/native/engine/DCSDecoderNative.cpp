@@ -59,7 +59,7 @@ void DCSDecoderNative::ResetChannelMixers() {
         ch.auxLevelBase = 127;
         ch.auxLevel = 127;
         ch.auxHostLevel = 127;
-        ch.auxRampFrames = 0xFFFF;
+        ch.auxRampFrames = ChannelState::kNoAuxRamp;
         ch.auxRampStep = 0.0f;
     }
 }

@@ -27,9 +27,8 @@ constexpr uint8_t kFullLevelOffByte = 0x6A;
 
 // Opcodes 0x11 and 0x12 act on channels 0 to 5 only.
 constexpr int kLastAuxRampChannel = 5;
-// Aux levels lie in 0 to 255; 0xFFFF ramp frames mean no ramp.
+// Aux levels lie in 0 to 255.
 constexpr int kMaxAuxLevel = 255;
-constexpr uint16_t kNoAuxRamp = 0xFFFF;
 
 // Event sizes as the interpreter steps through a program (defined opcodes only).
 uint64_t RunEventSize(uint8_t opcode, int32_t osVersionIndex) {
@@ -145,7 +144,7 @@ void RunAuxSet(ChannelState& ch, uint8_t level) {
     ch.auxLevelBase = level;
     ch.auxLevel = level;
     ch.auxHostLevel = 0;
-    ch.auxRampFrames = kNoAuxRamp;
+    ch.auxRampFrames = ChannelState::kNoAuxRamp;
     ch.auxRampStep = 0.0f;
 }
 
@@ -160,7 +159,7 @@ void RunAuxRamp(ChannelState& ch, int amount, uint16_t steps) {
     }
     ch.auxLevel = ch.auxLevelBase;
     ch.auxHostLevel = 0;
-    ch.auxRampFrames = kNoAuxRamp;
+    ch.auxRampFrames = ChannelState::kNoAuxRamp;
     ch.auxRampStep = 0.0f;
 }
 
