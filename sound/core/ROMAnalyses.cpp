@@ -15,9 +15,6 @@ namespace {
 
 using namespace TrackEvents;
 
-constexpr uint64_t kDirectoryEntryBytes = 3;
-constexpr uint8_t kAbsentEntry = 0xFF;
-
 }  // namespace
 
 std::vector<uint32_t> DCSDecoder::ListStreams() const {
@@ -70,9 +67,10 @@ IndirectTableInfo DCSDecoder::GetIndirectTableInfo() const {
         for (const auto& [number, variables] : tableVariables) {
             uint32_t tableAddress = 0;
             uint8_t first = 0;
-            if (!haveDirectory || !directory.ReadU8(kDirectoryEntryBytes * number, first) ||
-                first == kAbsentEntry ||
-                !directory.ReadU24(kDirectoryEntryBytes * number, tableAddress)) {
+            if (!haveDirectory ||
+                !directory.ReadU8(CatalogFields::kAddressEntrySize * number, first) ||
+                first == CatalogFields::kEmptyEntry ||
+                !directory.ReadU24(CatalogFields::kAddressEntrySize * number, tableAddress)) {
                 continue;
             }
             uint32_t size = 0;
@@ -80,14 +78,14 @@ IndirectTableInfo DCSDecoder::GetIndirectTableInfo() const {
                 size = std::max(size, maxima[variable] + 1);
             }
             const ROMReader table(chips, DecodeAddress(tableAddress));
-            if (!table.CanRead(0, 2 * uint64_t{size})) {
+            if (!table.CanRead(0, CatalogFields::kTrackNumberSize * size)) {
                 continue;
             }
             IndirectTableInfo::Table entry;
             entry.number = number;
             entry.tracks.resize(size);
             for (uint32_t i = 0; i < size; ++i) {
-                table.ReadU16(2 * uint64_t{i}, entry.tracks[i]);
+                table.ReadU16(CatalogFields::kTrackNumberSize * i, entry.tracks[i]);
             }
             entry.variables.assign(variables.begin(), variables.end());
             result.tables.push_back(std::move(entry));

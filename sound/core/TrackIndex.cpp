@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/CatalogFields.h"
 #include "core/DCSDecoder.h"
 #include "core/ROMReader.h"
 #include "core/TrackEvents.h"
@@ -103,8 +104,9 @@ bool DCSDecoder::ReadTrackIndexEntry(uint16_t track, uint32_t& address) const {
     }
     const ROMReader index(chips[0].data, chips[0].size, trackIndex);
     uint8_t first = 0;
-    return index.ReadU8(3 * uint64_t{track}, first) && first != 0xFF &&
-           index.ReadU24(3 * uint64_t{track}, address);
+    const uint64_t entry = CatalogFields::kAddressEntrySize * track;
+    return index.ReadU8(entry, first) && first != CatalogFields::kEmptyEntry &&
+           index.ReadU24(entry, address);
 }
 
 bool DCSDecoder::GetTrackInfo(uint16_t track, TrackInfo& info) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/CatalogFields.h"
 #include "core/TrackEvents.h"
 #include "core/VersionTraits.h"
 #include "native/engine/DCSDecoderNative.h"
@@ -70,11 +71,11 @@ bool LookUpIndirectTrack(const DCSDecoderNative& engine, uint16_t deferredValue,
     const ROMReader directory(engine.chips[0].data, engine.chips[0].size,
                               engine.indirectTableDirectory);
     uint32_t address = 0;
-    if (!directory.ReadU24(3 * uint64_t{table}, address)) {
+    if (!directory.ReadU24(CatalogFields::kAddressEntrySize * table, address)) {
         return false;
     }
     const ROMReader entries = engine.ReaderAt(engine.DecodeAddress(address));
-    return entries.ReadU16(2 * uint64_t{engine.variables[variable]}, track);
+    return entries.ReadU16(CatalogFields::kTrackNumberSize * engine.variables[variable], track);
 }
 
 // Play: the stream at the event's address plays on the channel the event names.
