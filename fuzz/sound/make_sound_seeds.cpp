@@ -146,7 +146,8 @@ void Put24(Bytes& to, uint32_t value) {
 // A ROM set with a catalog, four tracks (a program playing a stream in U2, a deferred track, a
 // looping program that sets a variable, and a deferred indirect track on table 0 of the
 // directory) and one extra chip; the host bytes queue tracks 0 and 2.
-Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber) {
+Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, const std::string& signature,
+                 uint8_t flags) {
     constexpr uint32_t kIndex = 0x7000;
     constexpr uint32_t kDirectory = 0x7100;
     constexpr uint32_t kHeaders = 0x7200;
@@ -182,7 +183,7 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber) {
     Put24(directory, kTable);
 
     const romtest::ROMSet set = romtest::ROMSetBuilder(0x8000)
-                                    .Signature("Fuzz seed sound ROM")
+                                    .Signature(signature)
                                     .CatalogAt(catalogOffset)
                                     .Chip(chipNumber, 0x1000)
                                     .Tracks(kIndex, kDirectory, 4)
@@ -193,9 +194,9 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber) {
                                     .Bytes(kStream, testsupport::DcStream94x(5, 50))
                                     .Build();
     const romtest::ROMImage& chip = set.chips.at(chipNumber);
-    // Flags 0: no second extra chip, no boot tones (mutation reaches those; seeds that pumped the
-    // tones would spend most of the run's time in them).
-    Bytes seed{0x00};
+    // No second extra chip and the power-on delay cut short: mutation reaches the flags for the
+    // rest, and seeds that pumped the delay or the tones would spend most of the run in them.
+    Bytes seed{flags};
     Put24(seed, static_cast<uint32_t>(set.u2.size()));
     seed.push_back(static_cast<uint8_t>(chipNumber - 3));
     Put24(seed, static_cast<uint32_t>(chip.size()));
@@ -207,10 +208,33 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber) {
     return seed;
 }
 
+// A U2 of a header and a signature alone, no catalog, and a small extra chip: a check that finds
+// no chip table. Small, so that mutation soon reaches the flags byte.
+Bytes BareU2Seed() {
+    Bytes u2{0x18, 0x00, 0x0F, 0x00};
+    const std::string signature = "Attack from Mars";
+    u2.insert(u2.end(), signature.begin(), signature.end());
+    u2.resize(0x40, 0);
+    Bytes seed{0x00};
+    Put24(seed, static_cast<uint32_t>(u2.size()));
+    seed.push_back(0);
+    Put24(seed, 0x20);
+    seed.push_back(0);
+    Put24(seed, 0);
+    Append(seed, {0x00, 0x00, 0x00, 0x02, 0x55, 0xAA, 0xC0, 0x3F});
+    Append(seed, u2);
+    seed.resize(seed.size() + 0x20, 0x5A);
+    return seed;
+}
+
+// The signatures name games early in the game table: identifying a game tries the table's
+// patterns in order, which costs the sanitizer build more than the rest of AddROM.
 bool RomSetSeeds(const std::string& dir) {
-    return WriteSeed(dir, "catalog_3000", RomSetSeed(0x3000, 3)) &&
-           WriteSeed(dir, "catalog_4000", RomSetSeed(0x4000, 4)) &&
-           WriteSeed(dir, "catalog_6000", RomSetSeed(0x6000, 5));
+    // Flags 0x80: a ROM check ahead of the boot, so the soft boot skips its own.
+    return WriteSeed(dir, "catalog_3000", RomSetSeed(0x3000, 3, "Attack from Mars", 0x00)) &&
+           WriteSeed(dir, "catalog_4000", RomSetSeed(0x4000, 4, "Cactus Canyon", 0x80)) &&
+           WriteSeed(dir, "catalog_6000", RomSetSeed(0x6000, 5, "The Champion Pub", 0x00)) &&
+           WriteSeed(dir, "bare_u2", BareU2Seed());
 }
 
 }  // namespace

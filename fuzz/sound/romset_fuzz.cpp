@@ -1,18 +1,36 @@
 // A ROM set built from the input: U2 and one or two more chips of input-chosen sizes go through
-// AddROM, the ROM check, a hard boot (through its boot tones when the input asks for them) into a
-// few frames (with a few host bytes, which may queue tracks), the track lookup, both listings of
-// every track, the two whole-ROM analyses and the stream info of the streams the listings name
-// (up to a frame budget).
+// AddROM, the ROM check, a hard boot (through the power-on delay and the first boot tone when the
+// input asks for them) into a few frames (with a few host bytes, which may queue tracks), the track
+// lookup, both listings of every track, the two whole-ROM analyses and the stream info of the
+// streams the listings name (up to a frame budget).
 //
-//   byte 0       bit 0: a second extra chip; bits 1 to 3 all set: play the boot tones, which
-//                take up to 101,560 samples (rare, so that most inputs reach the analyses)
+//   byte 0       bit 0: a second extra chip
+//                bits 1 to 3 all set, on one such input in eight: the whole 7,812-sample power-on
+//                delay, whose end checks the ROMs; otherwise a host byte cuts the delay short and
+//                the soft boot it starts checks them
+//                bit 4 with the whole delay: then the first boot tone, 23,437 samples, whose end
+//                soft-boots or starts the second tone (where the boot stops)
+//                bits 5 and 6 both set, on one such input in eight: the set at its declared size,
+//                every chip as large as declared (zero past the input's bytes) and every track of
+//                the catalog counted; otherwise a chip ends at most 4 KiB past the input's bytes
+//                and the first 256 tracks count
+//                bit 7: a ROM check before the boot too (the soft boot then skips its own; the end
+//                of the whole delay checks again, finding the empty sockets' placeholder made)
 //   bytes 1-3    U2 size (big-endian, at most 256 KiB)
 //   byte 4       first extra chip's number (3 to 9), bytes 5-7 its size
 //   byte 8       second extra chip's number, bytes 9-11 its size
 //   bytes 12-19  host bytes written once the decoder runs
-//   rest         the chips' contents in that order; what the input lacks stays zero
+//   rest         the chips' contents in that order
+//
+// The whole delay and the declared sizes (checking and zero-filling chips of up to 256 KiB the
+// input holds no bytes of, listing up to 65,535 tracks) cost an input several times what the rest
+// does. Which input in eight of those that ask takes them is chosen by a hash of all the input's
+// bytes: the fuzzer keeps mutating the inputs that reach rare code, and a flag alone passes to most
+// of their mutants (on flags alone these paths took a third to half of a run), a hash to few.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "FuzzInput.h"
@@ -23,10 +41,27 @@
 namespace {
 
 constexpr uint32_t kMaxChipSize = 0x40000;
-// The power-on delay and up to four boot tones; a set that asks for more stays in its tones.
-constexpr int kMaxBootSamples = 7812 + 4 * 23437;
+// How far a chip reaches past the input's bytes at most, unless the set has its declared size: one
+// chip-table size unit, so that a short input can still end its last chip at a size the table
+// can name.
+constexpr uint32_t kZeroTail = 0x1000;
+// Tracks counted unless the set has its declared size: more than the fuzzer's hit-count buckets
+// tell apart (the last is 128 and up).
+constexpr uint16_t kCountedTracks = 256;
+// The power-on delay and the first boot tone, whose end either soft-boots (one tone) or starts the
+// next tone: both ends of a tone, without pumping the further tones.
+constexpr int kMaxBootSamples = 7812 + 23437;
 constexpr int kRunFrames = 6;
-constexpr uint8_t kBootTones = 0x0E;
+
+constexpr uint8_t kSecondChip = 0x01;
+constexpr uint8_t kWholeDelay = 0x0E;
+constexpr uint8_t kBootTone = 0x10;
+constexpr uint8_t kDeclaredSize = 0x60;
+constexpr uint8_t kCheckFirst = 0x80;
+// Which hash bits choose the one input in eight for each costly path.
+constexpr int kWholeDelayHashShift = 0;
+constexpr int kDeclaredSizeHashShift = 3;
+
 // Measuring decodes every frame of a stream: streams are measured in ascending address order
 // while their frame counts fit this many frames an input, so that no input takes seconds.
 constexpr uint32_t kMeasuredFrames = 8192;
@@ -35,6 +70,24 @@ struct ChipChoice {
     int number;
     uint32_t size;
 };
+
+// Whether the input's flags ask for all of `wanted` and the input is the one in eight
+// that the hash bits at `shift` choose (FNV-1a, taken only when the flags ask).
+bool TakesCostlyPath(const uint8_t* data, size_t size, uint8_t wanted, int shift) {
+    if (size == 0 || (data[0] & wanted) != wanted) {
+        return false;
+    }
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) {
+        hash = (hash ^ data[i]) * 16777619u;
+    }
+    return ((hash >> shift) & 7) == 0;
+}
+
+struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+using Image = std::unique_ptr<uint8_t, FreeBytes>;
 
 }  // namespace
 
@@ -46,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 2; ++i) {
         const int number = 3 + input.Byte() % 7;
         const uint32_t chipSize = input.Big(3) % (kMaxChipSize + 1);
-        if (i == 0 || (flags & 1) != 0) {
+        if (i == 0 || (flags & kSecondChip) != 0) {
             choices.push_back({number, chipSize});
         }
     }
@@ -56,13 +109,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // Each chip in a heap buffer of exactly its size, so that the sanitizer sees any read past it.
-    std::vector<std::vector<uint8_t>> images;
-    for (const ChipChoice& choice : choices) {
-        std::vector<uint8_t> image(choice.size, 0);
+    // A chip mostly past the input's bytes comes from calloc, whose large blocks come zeroed
+    // without a fill; the others are filled once.
+    const bool declaredSize = TakesCostlyPath(data, size, kDeclaredSize, kDeclaredSizeHashShift);
+    std::vector<Image> images;
+    for (ChipChoice& choice : choices) {
         const uint8_t* bytes = nullptr;
         const size_t got = input.Take(choice.size, &bytes);
+        if (!declaredSize && choice.size > got + kZeroTail) {
+            choice.size = static_cast<uint32_t>(got + kZeroTail);
+        }
+        const size_t zeros = choice.size - got;
+        const bool mostlyZeros = zeros > kZeroTail;
+        Image image(static_cast<uint8_t*>(mostlyZeros ? std::calloc(choice.size, 1)
+                                                      : std::malloc(choice.size)));
         if (got != 0) {
-            std::memcpy(image.data(), bytes, got);
+            std::memcpy(image.get(), bytes, got);
+        }
+        if (!mostlyZeros && zeros != 0) {
+            std::memset(image.get() + got, 0, zeros);
         }
         images.push_back(std::move(image));
     }
@@ -70,14 +135,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DCSDecoder::MinHost host;
     DCSDecoderNative decoder(&host);
     for (size_t i = 0; i < choices.size(); ++i) {
-        decoder.AddROM(choices[i].number, images[i].data(), images[i].size());
+        decoder.AddROM(choices[i].number, images[i].get(), choices[i].size);
     }
-    decoder.CheckROMs();
+    if (!declaredSize && decoder.trackCount > kCountedTracks) {
+        decoder.trackCount = kCountedTracks;
+    }
 
-    decoder.skipBootTones = (flags & kBootTones) != kBootTones;
+    if ((flags & kCheckFirst) != 0) {
+        decoder.CheckROMs();
+    }
+    const bool wholeDelay = TakesCostlyPath(data, size, kWholeDelay, kWholeDelayHashShift);
+    decoder.skipBootTones = (flags & kBootTone) == 0;
     decoder.HardBoot();
-    for (int i = 0; i < kMaxBootSamples && decoder.runState != DCSDecoder::kRunning; ++i) {
-        decoder.GetNextSample();
+    if (wholeDelay) {
+        for (int i = 0; i < kMaxBootSamples && (decoder.runState == DCSDecoder::kPowerOnDelay ||
+                                                decoder.runState == DCSDecoder::kBootTones);
+             ++i) {
+            decoder.GetNextSample();
+        }
+    } else {
+        // Dropped; the soft boot it starts checks the ROMs unless bit 7 did.
+        decoder.WriteDataPort(0);
     }
     if (decoder.runState == DCSDecoder::kRunning) {
         for (uint8_t byte : hostBytes) {
