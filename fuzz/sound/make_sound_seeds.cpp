@@ -3,10 +3,12 @@
 //                              the committed result)
 // Every seed is a small, well-formed input in the layout its target reads, so that the fuzzer
 // starts from streams that decode, programs that play and ROM sets that pass their check.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "RomSetInput.h"
 #include "support/ProgramBuilder.h"
 #include "support/ROMSetBuilder.h"
 #include "support/StreamWriter93.h"
@@ -143,19 +145,38 @@ void Put24(Bytes& to, uint32_t value) {
     to.push_back(static_cast<uint8_t>(value));
 }
 
+// What a ROM-set seed varies.
+struct RomSetShape {
+    uint32_t catalogOffset;
+    int chipNumber;
+    // Names a game early in the game table: identifying a game tries the table's patterns in
+    // order, which costs the sanitizer build more than the rest of AddROM.
+    std::string signature;
+    uint8_t flags = 0;
+    // Track 0 meets an invalid opcode right after its Play, with no delay between: every retry of
+    // the frame fails again, and the decoder gives up with a self-reset.
+    bool invalidOpcode = false;
+    // The track index starts 7 bytes before U2's end: entry 2 runs past it, entry 3 lies past it.
+    bool indexPastEnd = false;
+};
+
 // A ROM set with a catalog, four tracks (a program playing a stream in U2, a deferred track, a
 // looping program that sets a variable, and a deferred indirect track on table 0 of the
 // directory) and one extra chip; the host bytes queue tracks 0 and 2.
-Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, const std::string& signature,
-                 uint8_t flags) {
-    constexpr uint32_t kIndex = 0x7000;
+Bytes RomSetSeed(const RomSetShape& shape) {
+    constexpr uint32_t kU2Size = 0x8000;
+    const uint32_t index = shape.indexPastEnd ? kU2Size - 7 : 0x7000;
     constexpr uint32_t kDirectory = 0x7100;
     constexpr uint32_t kHeaders = 0x7200;
     constexpr uint32_t kTable = 0x7180;
     constexpr uint32_t kStream = 0x7400;
 
     ProgramBuilder track0;
-    track0.Play(0, 0, kStream, 1).Level(2, 0x07, 0, 90).End(3);
+    if (shape.invalidOpcode) {
+        track0.Play(0, 0, kStream, 1).Event(0, 0x13);
+    } else {
+        track0.Play(0, 0, kStream, 1).Level(2, 0x07, 0, 90).End(3);
+    }
     ProgramBuilder track2;
     track2.Loop(0, 2)
         .Play(0, 2, kStream, 1)
@@ -174,31 +195,31 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, const std::string& sign
     Append(headers, track2.bytes);
     const uint32_t header3 = kHeaders + static_cast<uint32_t>(headers.size());
     Append(headers, {0x03, 0x03, 0x01, 0x00});
-    Bytes index;
-    Put24(index, kHeaders);
-    Put24(index, header1);
-    Put24(index, header2);
-    Put24(index, header3);
+    Bytes entries;
+    Put24(entries, kHeaders);
+    Put24(entries, header1);
+    Put24(entries, header2);
+    Put24(entries, header3);
+    entries.resize(std::min<size_t>(entries.size(), kU2Size - index));
     Bytes directory;
     Put24(directory, kTable);
 
-    const romtest::ROMSet set = romtest::ROMSetBuilder(0x8000)
-                                    .Signature(signature)
-                                    .CatalogAt(catalogOffset)
-                                    .Chip(chipNumber, 0x1000)
-                                    .Tracks(kIndex, kDirectory, 4)
-                                    .Bytes(kIndex, index)
+    const romtest::ROMSet set = romtest::ROMSetBuilder(kU2Size)
+                                    .Signature(shape.signature)
+                                    .CatalogAt(shape.catalogOffset)
+                                    .Chip(shape.chipNumber, 0x1000)
+                                    .Tracks(index, kDirectory, 4)
+                                    .Bytes(index, entries)
                                     .Bytes(kDirectory, directory)
                                     .Bytes(kTable, {0x00, 0x00, 0x00, 0x02, 0x00, 0x01})
                                     .Bytes(kHeaders, headers)
                                     .Bytes(kStream, testsupport::DcStream94x(5, 50))
                                     .Build();
-    const romtest::ROMImage& chip = set.chips.at(chipNumber);
-    // No second extra chip and the power-on delay cut short: mutation reaches the flags for the
-    // rest, and seeds that pumped the delay or the tones would spend most of the run in them.
-    Bytes seed{flags};
+    const romtest::ROMImage& chip = set.chips.at(shape.chipNumber);
+    // No second extra chip.
+    Bytes seed{shape.flags};
     Put24(seed, static_cast<uint32_t>(set.u2.size()));
-    seed.push_back(static_cast<uint8_t>(chipNumber - 3));
+    seed.push_back(static_cast<uint8_t>(shape.chipNumber - 3));
     Put24(seed, static_cast<uint32_t>(chip.size()));
     seed.push_back(0);
     Put24(seed, 0);
@@ -208,13 +229,26 @@ Bytes RomSetSeed(uint32_t catalogOffset, int chipNumber, const std::string& sign
     return seed;
 }
 
-// A U2 of a header and a signature alone, no catalog, and a small extra chip: a check that finds
-// no chip table. Small, so that mutation soon reaches the flags byte.
-Bytes BareU2Seed() {
-    Bytes u2{0x18, 0x00, 0x0F, 0x00};
-    const std::string signature = "Attack from Mars";
-    u2.insert(u2.end(), signature.begin(), signature.end());
-    u2.resize(0x40, 0);
+// The seed followed by the first byte (past the chips, read by nothing) that makes it one of the
+// inputs that take the costly path it asks for.
+Bytes TakingCostlyPath(Bytes seed, uint8_t wanted, int hashShift) {
+    seed.push_back(0);
+    while (!romset_input::TakesCostlyPath(seed.data(), seed.size(), wanted, hashShift)) {
+        ++seed.back();
+    }
+    return seed;
+}
+
+// A U2 of a header and a signature alone (or no U2 at all), no catalog, and a small extra chip: a
+// check that finds no chip table (or no U2). Small, so that mutation soon reaches the flags byte.
+Bytes BareSeed(bool withU2) {
+    Bytes u2;
+    if (withU2) {
+        u2 = {0x18, 0x00, 0x0F, 0x00};
+        const std::string signature = "Attack from Mars";
+        u2.insert(u2.end(), signature.begin(), signature.end());
+        u2.resize(0x40, 0);
+    }
     Bytes seed{0x00};
     Put24(seed, static_cast<uint32_t>(u2.size()));
     seed.push_back(0);
@@ -227,14 +261,22 @@ Bytes BareU2Seed() {
     return seed;
 }
 
-// The signatures name games early in the game table: identifying a game tries the table's
-// patterns in order, which costs the sanitizer build more than the rest of AddROM.
+// Most seeds cut the power-on delay short: mutation reaches the other flags, and seeds that
+// pumped the delay or the tones on all their mutants would spend most of the run in them. One
+// seed takes the whole boot itself (its mutants mostly do not): a check ahead of it, the delay,
+// whose end checks again, and the one tone of a set whose check passes.
 bool RomSetSeeds(const std::string& dir) {
-    // Flags 0x80: a ROM check ahead of the boot, so the soft boot skips its own.
-    return WriteSeed(dir, "catalog_3000", RomSetSeed(0x3000, 3, "Attack from Mars", 0x00)) &&
-           WriteSeed(dir, "catalog_4000", RomSetSeed(0x4000, 4, "Cactus Canyon", 0x80)) &&
-           WriteSeed(dir, "catalog_6000", RomSetSeed(0x6000, 5, "The Champion Pub", 0x00)) &&
-           WriteSeed(dir, "bare_u2", BareU2Seed());
+    using namespace romset_input;
+    const uint8_t wholeBoot = kCheckFirst | kWholeDelay | kBootTone;
+    return WriteSeed(dir, "catalog_3000", RomSetSeed({0x3000, 3, "Attack from Mars"})) &&
+           WriteSeed(dir, "catalog_4000", RomSetSeed({0x4000, 4, "Cactus Canyon", kCheckFirst})) &&
+           WriteSeed(dir, "catalog_6000", RomSetSeed({0x6000, 5, "The Champion Pub"})) &&
+           WriteSeed(dir, "catalog_3000_whole_boot",
+                     TakingCostlyPath(RomSetSeed({0x3000, 3, "Attack from Mars", wholeBoot}),
+                                      kWholeDelay, kWholeDelayHashShift)) &&
+           WriteSeed(dir, "catalog_6000_faults",
+                     RomSetSeed({0x6000, 5, "The Champion Pub", 0, true, true})) &&
+           WriteSeed(dir, "bare_u2", BareSeed(true)) && WriteSeed(dir, "no_u2", BareSeed(false));
 }
 
 }  // namespace

@@ -34,11 +34,14 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "RomSetInput.h"
 #include "core/ROMReader.h"
 #include "core/TrackInfo.h"
 #include "native/engine/DCSDecoderNative.h"
 
 namespace {
+
+using namespace romset_input;
 
 constexpr uint32_t kMaxChipSize = 0x40000;
 // How far a chip reaches past the input's bytes at most, unless the set has its declared size: one
@@ -53,15 +56,6 @@ constexpr uint16_t kCountedTracks = 256;
 constexpr int kMaxBootSamples = 7812 + 23437;
 constexpr int kRunFrames = 6;
 
-constexpr uint8_t kSecondChip = 0x01;
-constexpr uint8_t kWholeDelay = 0x0E;
-constexpr uint8_t kBootTone = 0x10;
-constexpr uint8_t kDeclaredSize = 0x60;
-constexpr uint8_t kCheckFirst = 0x80;
-// Which hash bits choose the one input in eight for each costly path.
-constexpr int kWholeDelayHashShift = 0;
-constexpr int kDeclaredSizeHashShift = 3;
-
 // Measuring decodes every frame of a stream: streams are measured in ascending address order
 // while their frame counts fit this many frames an input, so that no input takes seconds.
 constexpr uint32_t kMeasuredFrames = 8192;
@@ -70,19 +64,6 @@ struct ChipChoice {
     int number;
     uint32_t size;
 };
-
-// Whether the input's flags ask for all of `wanted` and the input is the one in eight
-// that the hash bits at `shift` choose (FNV-1a, taken only when the flags ask).
-bool TakesCostlyPath(const uint8_t* data, size_t size, uint8_t wanted, int shift) {
-    if (size == 0 || (data[0] & wanted) != wanted) {
-        return false;
-    }
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < size; ++i) {
-        hash = (hash ^ data[i]) * 16777619u;
-    }
-    return ((hash >> shift) & 7) == 0;
-}
 
 struct FreeBytes {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
