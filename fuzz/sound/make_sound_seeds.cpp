@@ -158,6 +158,9 @@ struct RomSetShape {
     bool invalidOpcode = false;
     // The track index starts 7 bytes before U2's end: entry 2 runs past it, entry 3 lies past it.
     bool indexPastEnd = false;
+    // Track 0 plays, for ever, a two-frame stream that ends at U2's last byte: it starts again
+    // every two frames, and the read-ahead of its last frame runs past U2's end.
+    bool shortStreamAtEnd = false;
 };
 
 // A ROM set with a catalog, four tracks (a program playing a stream in U2, a deferred track, a
@@ -170,10 +173,14 @@ Bytes RomSetSeed(const RomSetShape& shape) {
     constexpr uint32_t kHeaders = 0x7200;
     constexpr uint32_t kTable = 0x7180;
     constexpr uint32_t kStream = 0x7400;
+    const Bytes shortStream = testsupport::DcStream94x(2, -70, 0, 0);
+    const uint32_t shortStreamAt = kU2Size - static_cast<uint32_t>(shortStream.size());
 
     ProgramBuilder track0;
     if (shape.invalidOpcode) {
         track0.Play(0, 0, kStream, 1).Event(0, 0x13);
+    } else if (shape.shortStreamAtEnd) {
+        track0.Play(0, 0, shortStreamAt, 0).Level(2, 0x07, 0, 90).End(3);
     } else {
         track0.Play(0, 0, kStream, 1).Level(2, 0x07, 0, 90).End(3);
     }
@@ -204,8 +211,11 @@ Bytes RomSetSeed(const RomSetShape& shape) {
     Bytes directory;
     Put24(directory, kTable);
 
-    const romtest::ROMSet set = romtest::ROMSetBuilder(kU2Size)
-                                    .Signature(shape.signature)
+    romtest::ROMSetBuilder builder(kU2Size);
+    if (shape.shortStreamAtEnd) {
+        builder.Bytes(shortStreamAt, shortStream);
+    }
+    const romtest::ROMSet set = builder.Signature(shape.signature)
                                     .CatalogAt(shape.catalogOffset)
                                     .Chip(shape.chipNumber, 0x1000)
                                     .Tracks(index, kDirectory, 4)
@@ -270,7 +280,8 @@ bool RomSetSeeds(const std::string& dir) {
     const uint8_t wholeBoot = kCheckFirst | kWholeDelay | kBootTone;
     return WriteSeed(dir, "catalog_3000", RomSetSeed({0x3000, 3, "Attack from Mars"})) &&
            WriteSeed(dir, "catalog_4000", RomSetSeed({0x4000, 4, "Cactus Canyon", kCheckFirst})) &&
-           WriteSeed(dir, "catalog_6000", RomSetSeed({0x6000, 5, "The Champion Pub"})) &&
+           WriteSeed(dir, "catalog_6000",
+                     RomSetSeed({0x6000, 5, "The Champion Pub", 0, false, false, true})) &&
            WriteSeed(dir, "catalog_3000_whole_boot",
                      TakingCostlyPath(RomSetSeed({0x3000, 3, "Attack from Mars", wholeBoot}),
                                       kWholeDelay, kWholeDelayHashShift)) &&
