@@ -14,11 +14,12 @@ constexpr uint8_t kBootTone = 0x10;
 constexpr uint8_t kDeclaredSize = 0x60;  // both bits
 constexpr uint8_t kCheckFirst = 0x80;
 
-// Which hash bits choose the one input in eight for each costly path.
+// The hash bits that choose the one input in sixteen for each costly path.
+constexpr uint32_t kCostlyPathMask = 15;
 constexpr int kWholeDelayHashShift = 0;
-constexpr int kDeclaredSizeHashShift = 3;
+constexpr int kDeclaredSizeHashShift = 4;
 
-// Whether byte 0 has all the bits of `wanted` and the input is the one in eight that the FNV-1a
+// Whether byte 0 has all the bits of `wanted` and the input is the one in sixteen that the FNV-1a
 // hash bits at `shift` choose (hashed only when the flags ask).
 inline bool TakesCostlyPath(const uint8_t* data, size_t size, uint8_t wanted, int shift) {
     if (size == 0 || (data[0] & wanted) != wanted) {
@@ -28,7 +29,7 @@ inline bool TakesCostlyPath(const uint8_t* data, size_t size, uint8_t wanted, in
     for (size_t i = 0; i < size; ++i) {
         hash = (hash ^ data[i]) * 16777619u;
     }
-    return ((hash >> shift) & 7) == 0;
+    return ((hash >> shift) & kCostlyPathMask) == 0;
 }
 
 }  // namespace romset_input

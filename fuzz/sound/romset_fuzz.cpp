@@ -5,12 +5,12 @@
 // streams the listings name (up to a frame budget).
 //
 //   byte 0       bit 0: a second extra chip
-//                bits 1 to 3 all set, on one such input in eight: the whole 7,812-sample power-on
+//                bits 1 to 3 all set, on one such input in sixteen: the whole 7,812-sample power-on
 //                delay, whose end checks the ROMs; otherwise a host byte cuts the delay short and
 //                the soft boot it starts checks them
 //                bit 4 with the whole delay: then the first boot tone, 23,437 samples, whose end
 //                soft-boots or starts the second tone (where the boot stops)
-//                bits 5 and 6 both set, on one such input in eight: the set at its declared size,
+//                bits 5 and 6 both set, on one such input in sixteen: the set at its declared size,
 //                every chip as large as declared (zero past the input's bytes) and every track of
 //                the catalog counted; otherwise a chip ends at most 4 KiB past the input's bytes
 //                and the first 256 tracks count
@@ -22,11 +22,12 @@
 //   bytes 12-19  host bytes written once the decoder runs
 //   rest         the chips' contents in that order
 //
-// The whole delay and the declared sizes (checking and zero-filling chips of up to 256 KiB the
-// input holds no bytes of, listing up to 65,535 tracks) cost an input several times what the rest
-// does. Which input in eight of those that ask takes them is chosen by a hash of all the input's
-// bytes: the fuzzer keeps mutating the inputs that reach rare code, and a flag alone passes to most
-// of their mutants (on flags alone these paths took a third to half of a run), a hash to few.
+// The whole delay (with its tone) and the declared sizes (checking and zero-filling chips of up to
+// 256 KiB that the input holds no bytes of, listing up to 65,535 tracks) cost an input several to
+// tens of times what the rest does. The fuzzer keeps mutating the inputs that reach rare code, and
+// a flag passes to most of their mutants: on flags alone these paths took a third to half of a
+// run. So of the inputs whose flags ask for one, a hash of all their bytes picks one in sixteen to
+// take it, and a hash passes to few mutants.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
