@@ -161,11 +161,13 @@ struct RomSetShape {
     // Track 0 plays, for ever, a two-frame stream that ends at U2's last byte: it starts again
     // every two frames, and the read-ahead of its last frame runs past U2's end.
     bool shortStreamAtEnd = false;
+    // Host bytes: tracks 0 and 2, then the master volume.
+    Bytes hostBytes{0x00, 0x00, 0x00, 0x02, 0x55, 0xAA, 0xC0, 0x3F};
 };
 
 // A ROM set with a catalog, four tracks (a program playing a stream in U2, a deferred track, a
 // looping program that sets a variable, and a deferred indirect track on table 0 of the
-// directory) and one extra chip; the host bytes queue tracks 0 and 2.
+// directory) and one extra chip.
 Bytes RomSetSeed(const RomSetShape& shape) {
     constexpr uint32_t kU2Size = 0x8000;
     const uint32_t index = shape.indexPastEnd ? kU2Size - 7 : 0x7000;
@@ -233,7 +235,7 @@ Bytes RomSetSeed(const RomSetShape& shape) {
     Put24(seed, static_cast<uint32_t>(chip.size()));
     seed.push_back(0);
     Put24(seed, 0);
-    Append(seed, {0x00, 0x00, 0x00, 0x02, 0x55, 0xAA, 0xC0, 0x3F});
+    Append(seed, shape.hostBytes);
     seed.insert(seed.end(), set.u2.data(), set.u2.data() + set.u2.size());
     seed.insert(seed.end(), chip.data(), chip.data() + chip.size());
     return seed;
@@ -277,16 +279,23 @@ Bytes BareSeed(bool withU2) {
 // whose end checks again, and the one tone of a set whose check passes.
 bool RomSetSeeds(const std::string& dir) {
     using namespace romset_input;
-    const uint8_t wholeBoot = kCheckFirst | kWholeDelay | kBootTone;
+    // Track 0, the version's low byte, channel 0's aux level 0x40.
+    RomSetShape checkedFirst{0x4000, 4, "Cactus Canyon", kCheckFirst};
+    checkedFirst.hostBytes = {0x00, 0x00, 0x55, 0xC3, 0x55, 0xBA, 0x40, 0xBF};
+    RomSetShape dcs95{0x6000, 5, "The Champion Pub"};
+    dcs95.shortStreamAtEnd = true;
+    // Track 2, the version's high byte, channel 0's mixing level 0x60.
+    RomSetShape wholeBoot{0x3000, 3, "Attack from Mars", kCheckFirst | kWholeDelay | kBootTone};
+    wholeBoot.hostBytes = {0x00, 0x02, 0x55, 0xC2, 0x55, 0xAB, 0x60, 0x9F};
+    RomSetShape faults{0x6000, 5, "The Champion Pub"};
+    faults.invalidOpcode = true;
+    faults.indexPastEnd = true;
     return WriteSeed(dir, "catalog_3000", RomSetSeed({0x3000, 3, "Attack from Mars"})) &&
-           WriteSeed(dir, "catalog_4000", RomSetSeed({0x4000, 4, "Cactus Canyon", kCheckFirst})) &&
-           WriteSeed(dir, "catalog_6000",
-                     RomSetSeed({0x6000, 5, "The Champion Pub", 0, false, false, true})) &&
+           WriteSeed(dir, "catalog_4000", RomSetSeed(checkedFirst)) &&
+           WriteSeed(dir, "catalog_6000", RomSetSeed(dcs95)) &&
            WriteSeed(dir, "catalog_3000_whole_boot",
-                     TakingCostlyPath(RomSetSeed({0x3000, 3, "Attack from Mars", wholeBoot}),
-                                      kWholeDelay, kWholeDelayHashShift)) &&
-           WriteSeed(dir, "catalog_6000_faults",
-                     RomSetSeed({0x6000, 5, "The Champion Pub", 0, true, true})) &&
+                     TakingCostlyPath(RomSetSeed(wholeBoot), kWholeDelay, kWholeDelayHashShift)) &&
+           WriteSeed(dir, "catalog_6000_faults", RomSetSeed(faults)) &&
            WriteSeed(dir, "bare_u2", BareSeed(true)) && WriteSeed(dir, "no_u2", BareSeed(false));
 }
 
