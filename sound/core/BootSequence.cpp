@@ -25,6 +25,7 @@ int32_t WrapAdd(int32_t value, int32_t delta) {
 }  // namespace
 
 void DCSDecoder::HardBoot() {
+    pumpLimit_ = kPumpClosed;
     runState = kPowerOnDelay;
     dataPortQueue.clear();
     lastDataPortByte = 0;
@@ -33,11 +34,13 @@ void DCSDecoder::HardBoot() {
 }
 
 void DCSDecoder::ClearDataPortQueue() {
+    pumpLimit_ = kPumpClosed;
     dataPortQueue.clear();
     lastDataPortByte = 0;
 }
 
 void DCSDecoder::SoftBoot() {
+    pumpLimit_ = kPumpClosed;
     host->SetBooting(false);
     samplePosition = kSoftBootPosition;
     if (hardwareType == kHardwareUnset) {
@@ -47,6 +50,7 @@ void DCSDecoder::SoftBoot() {
 }
 
 void DCSDecoder::FinishBoot() {
+    pumpLimit_ = kPumpClosed;
     host->SetBooting(false);
     if (runState != kPowerOnDelay) {
         return;
@@ -65,6 +69,7 @@ void DCSDecoder::FinishBoot() {
 }
 
 void DCSDecoder::WriteDataPort(uint8_t byte) {
+    pumpLimit_ = kPumpClosed;
     if (runState == kPowerOnDelay) {
         // The host cut the delay short: start decoding now and drop the byte.
         SoftBoot();
@@ -119,6 +124,7 @@ int16_t DCSDecoder::NextSampleSlow() {
                         break;
                     } catch (const ResetException&) {
                         if (attempt == kRenderAttempts) {
+                            pumpLimit_ = kPumpClosed;
                             runState = kFailed;
                             errorMessage = kSelfResetMessage;
                             return 0;
@@ -129,6 +135,7 @@ int16_t DCSDecoder::NextSampleSlow() {
             }
             const int16_t sample = outputBuffer[samplePosition];
             samplePosition += outputStride;
+            pumpLimit_ = PumpLimit();
             return sample;
         }
         default:

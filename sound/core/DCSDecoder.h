@@ -188,14 +188,26 @@ public:
     BongGenerator bongGenerator;
 
 private:
+    // No position lies below it: every sample takes the full path.
+    static constexpr int32_t kPumpClosed = INT32_MIN;
+
     // Everything GetNextSample does besides handing out a sample of a ready frame.
     int16_t NextSampleSlow();
+    // The position below which a sample is simply the next one of the ready frame: half the
+    // frame's byte length while the board runs with no host byte waiting, else closed.
+    int32_t PumpLimit() const {
+        return runState == kRunning && dataPortQueue.empty() ? outputBufferBytes / 2 : kPumpClosed;
+    }
+
+    // PumpLimit() as of the last full-path sample; closed by everything that changes the run
+    // state, the queue or the output frame, so the inline path tests one number.
+    int32_t pumpLimit_ = kPumpClosed;
 };
 
 // The common case (running, no host bytes waiting, frame not used up) stays inline: it runs once
 // per output sample.
 inline int16_t DCSDecoder::GetNextSample() {
-    if (runState == kRunning && dataPortQueue.empty() && samplePosition < outputBufferBytes / 2) {
+    if (samplePosition < pumpLimit_) {
         const int16_t sample = outputBuffer[samplePosition];
         samplePosition += outputStride;
         return sample;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -400,6 +401,55 @@ TEST_F(BootTest, UnknownRunStatesAreSilent) {
     EXPECT_EQ(decoder.GetNextSample(), 0);
     EXPECT_EQ(decoder.renderCalls, 0);
     EXPECT_EQ(decoder.dataPortQueue.size(), 1u);
+}
+
+// Mid-frame, while samples flow from a ready frame, every change of the run state, the host
+// byte queue or the output frame takes effect on the very next sample.
+TEST(BootPumpTest, ChangesMidFrameTakeEffectOnTheNextSample) {
+    struct Case {
+        const char* name;
+        std::function<void(TestDecoder&)> change;
+        int16_t next;  // the sample after the change
+        int renderCalls;
+        int32_t runState;
+        std::vector<uint8_t> processed;
+    };
+    const int16_t eleventh = TestDecoder::ExpectedSample(1, 10);
+    const Case cases[] = {
+        {"host byte", [](TestDecoder& d) { d.WriteDataPort(0x42); }, eleventh, 1, 2, {0x42}},
+        {"queue cleared", [](TestDecoder& d) { d.ClearDataPortQueue(); }, eleventh, 1, 2, {}},
+        {"finish boot while running", [](TestDecoder& d) { d.FinishBoot(); }, eleventh, 1, 2, {}},
+        {"soft boot", [](TestDecoder& d) { d.SoftBoot(); }, TestDecoder::ExpectedSample(2, 0), 2,
+         2, {}},
+        {"hard boot", [](TestDecoder& d) { d.HardBoot(); }, 0, 1, 0, {}},
+        {"failed initialisation",
+         [](TestDecoder& d) {
+             d.initializeResult = false;
+             d.SoftBoot();
+         },
+         0, 1, 4, {}},
+        // A frame shorter than the position: the next sample renders a new one.
+        {"shorter frame",
+         [](TestDecoder& d) {
+             d.frame.resize(8);
+             d.Initialize();
+         },
+         TestDecoder::ExpectedSample(2, 0), 2, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        TestDecoder decoder(&host);
+        decoder.SoftBoot();
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_EQ(decoder.GetNextSample(), TestDecoder::ExpectedSample(1, i));
+        }
+        c.change(decoder);
+        EXPECT_EQ(decoder.GetNextSample(), c.next);
+        EXPECT_EQ(decoder.renderCalls, c.renderCalls);
+        EXPECT_EQ(decoder.runState, c.runState);
+        EXPECT_EQ(decoder.processedBytes, c.processed);
+    }
 }
 
 }  // namespace
