@@ -199,8 +199,10 @@ private:
         return runState == kRunning && dataPortQueue.empty() ? outputBufferBytes / 2 : kPumpClosed;
     }
 
-    // PumpLimit() as of the last full-path sample; closed by everything that changes the run
-    // state, the queue or the output frame, so the inline path tests one number.
+    // PumpLimit() as of the last full-path sample, so that the inline path tests one number.
+    // Every operation that changes the run state, the queue or the output frame closes it (the
+    // boots, WriteDataPort, ClearDataPortQueue, which Initialize calls, and the self-reset); a
+    // direct write to those fields is seen only from the next frame on.
     int32_t pumpLimit_ = kPumpClosed;
 };
 
