@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "native/dsp/DspTables.h"
@@ -154,7 +155,8 @@ TEST(Transform94x, MiddleAndLowBins) {
 }
 
 // Random and extreme spectra (saturating sums, rounding ties, -32768) through every form the
-// build has (plain, SSE2, AVX2 where the processor runs it, and the one chosen at run time)
+// build has (plain, SSE2, AVX2 and AVX-512 where the processor runs them, and the one chosen at
+// run time)
 // against the step-by-step form, over several frames so that the history carries, at every
 // shift.
 TEST(Transform94x, EveryFormMatchesTheStepByStepFormBitForBit) {
@@ -175,11 +177,16 @@ TEST(Transform94x, EveryFormMatchesTheStepByStepFormBitForBit) {
              if (!InverseTransform94xAvx2(a, o, h, s))
                  InverseTransform94xPlain(a, o, h, s);
          }},
+        {"avx512",
+         [](int16_t* a, int16_t* o, int16_t* h, int s) {
+             if (!InverseTransform94xAvx512(a, o, h, s))
+                 InverseTransform94xPlain(a, o, h, s);
+         }},
     };
     std::mt19937 random(1234);
     const int16_t extremes[] = {-32768, 32767, -32767, 16384, -16384, 1, -1, 0, 0x4000, 23170};
     int16_t expectedHistory[16] = {};
-    int16_t history[4][16] = {};
+    int16_t history[5][16] = {};
     for (int round = 0; round < 400; ++round) {
         std::array<int16_t, 512> spectrum{};
         const int kind = round % 4;
@@ -198,7 +205,7 @@ TEST(Transform94x, EveryFormMatchesTheStepByStepFormBitForBit) {
         std::array<int16_t, 512> work = spectrum;
         int16_t expected[240];
         StepByStepTransform(work.data(), expected, expectedHistory, shift);
-        for (size_t f = 0; f < 4; ++f) {
+        for (size_t f = 0; f < std::size(forms); ++f) {
             work = spectrum;
             int16_t output[240];
             forms[f].run(work.data(), output, history[f], shift);

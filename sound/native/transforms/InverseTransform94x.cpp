@@ -3,6 +3,7 @@
 #include "native/dsp/DspTables.h"
 #include "native/dsp/FixedPoint.h"
 #include "native/dsp/FixedPointAvx2.h"
+#include "native/dsp/FixedPointAvx512.h"
 #include "native/dsp/FixedPointSimd.h"
 #include "native/dsp/FrameElements.h"
 
@@ -328,6 +329,89 @@ DSP_TARGET_AVX2 void TwiddledStageAvx2(const int16_t* re, const int16_t* im, int
 }
 #endif
 
+#if defined(DSP_HAVE_AVX512)
+// The stages thirty-two lanes at a time. The word permutes take any lane from either of two
+// registers, so interleaving, deinterleaving and reversing are one instruction each.
+DSP_TARGET_AVX512 inline avx512::Vec Indices(int16_t first, int16_t step) {
+    alignas(64) int16_t lanes[32];
+    for (int k = 0; k < 32; ++k)
+        lanes[k] = static_cast<int16_t>(first + step * k);
+    return _mm512_load_si512(lanes);
+}
+// Lane k of the result: lane k / 2 of top (k even) or of bottom (k odd), from lane `from` on.
+DSP_TARGET_AVX512 inline avx512::Vec InterleaveIndices(int from) {
+    alignas(64) int16_t lanes[32];
+    for (int k = 0; k < 32; ++k)
+        lanes[k] = static_cast<int16_t>(from + k / 2 + (k % 2 == 0 ? 0 : 32));
+    return _mm512_load_si512(lanes);
+}
+DSP_TARGET_AVX512 inline void StoreInterleavedAvx512(int16_t* p, avx512::Vec top,
+                                                     avx512::Vec bottom) {
+    avx512::Store(p, _mm512_permutex2var_epi16(top, InterleaveIndices(0), bottom));
+    avx512::Store(p + 32, _mm512_permutex2var_epi16(top, InterleaveIndices(16), bottom));
+}
+// The even and the odd elements of the 64 values a, b (a first), thirty-two lanes each.
+DSP_TARGET_AVX512 inline void DeinterleaveAvx512(avx512::Vec a, avx512::Vec b, avx512::Vec& even,
+                                                 avx512::Vec& odd) {
+    even = _mm512_permutex2var_epi16(a, Indices(0, 2), b);
+    odd = _mm512_permutex2var_epi16(a, Indices(1, 2), b);
+}
+// The thirty-two lanes in reverse order.
+DSP_TARGET_AVX512 inline avx512::Vec ReverseAvx512(avx512::Vec v) {
+    return _mm512_permutexvar_epi16(Indices(31, -1), v);
+}
+
+DSP_TARGET_AVX512 void PreProcessAvx512(const int16_t* A, int16_t* re, int16_t* im) {
+    for (int c = 0; c < kHalf; c += 32) {
+        // Pairs c to c + 31: x from A[2c] upwards, y from A[256 - 2c] downwards.
+        avx512::Vec xr, xi, yr, yi;
+        DeinterleaveAvx512(avx512::Load(A + 2 * c), avx512::Load(A + 2 * c + 32), xr, xi);
+        DeinterleaveAvx512(avx512::Load(A + 194 - 2 * c), avx512::Load(A + 226 - 2 * c), yr, yi);
+        yr = ReverseAvx512(yr);
+        yi = ReverseAvx512(yi);
+        const avx512::Vec ri = avx512::NegWrap(avx512::AddSat(xr, yr));
+        const avx512::Vec rj = avx512::NegWrap(avx512::SubSat(xr, yr));
+        const avx512::Vec ii = avx512::NegWrap(avx512::SubSat(xi, yi));
+        const avx512::Vec ij = avx512::NegWrap(avx512::AddSat(xi, yi));
+        const avx512::Vec s = avx512::Load(kTwiddles.preSin + c);
+        const avx512::Vec t = avx512::Load(kTwiddles.preCos + c);
+        const avx512::Vec u = avx512::RoundedDifference(s, ij, t, rj);
+        const avx512::Vec v = avx512::RoundedSum(t, ij, s, rj);
+        avx512::Store(re + c, avx512::AddSat(ri, v));
+        avx512::Store(im + c, avx512::AddSat(ii, u));
+        // Bins 128 - c: pairs c to c + 31 fill bins 97 - c to 128 - c, in reverse.
+        avx512::Store(re + kPoints - 31 - c, ReverseAvx512(avx512::SubSat(ri, v)));
+        avx512::Store(im + kPoints - 31 - c, ReverseAvx512(avx512::SubSat(u, ii)));
+    }
+    re[kHalf] = NegWrap(A[128]);
+    im[kHalf] = A[129];
+}
+
+DSP_TARGET_AVX512 void FirstStageAvx512(const int16_t* re, const int16_t* im, int16_t* outRe,
+                                        int16_t* outIm) {
+    for (int j = 0; j < kHalf; j += 32) {
+        const avx512::Vec tr = avx512::Load(re + j), br = avx512::Load(re + kHalf + j);
+        const avx512::Vec ti = avx512::Load(im + j), bi = avx512::Load(im + kHalf + j);
+        StoreInterleavedAvx512(outRe + 2 * j, avx512::AddSat(tr, br), avx512::SubSat(tr, br));
+        StoreInterleavedAvx512(outIm + 2 * j, avx512::AddSat(ti, bi), avx512::SubSat(ti, bi));
+    }
+}
+
+DSP_TARGET_AVX512 void TwiddledStageAvx512(const int16_t* re, const int16_t* im, int16_t* outRe,
+                                           int16_t* outIm, const int16_t* sinTable,
+                                           const int16_t* cosTable) {
+    for (int j = 0; j < kHalf; j += 32) {
+        const avx512::Vec tr = avx512::Load(re + j), br = avx512::Load(re + kHalf + j);
+        const avx512::Vec ti = avx512::Load(im + j), bi = avx512::Load(im + kHalf + j);
+        const avx512::Vec s = avx512::Load(sinTable + j), t = avx512::Load(cosTable + j);
+        const avx512::Vec p = avx512::RoundedSum(t, bi, s, br);
+        const avx512::Vec q = avx512::RoundedDifference(t, br, s, bi);
+        StoreInterleavedAvx512(outRe + 2 * j, avx512::SubSat(tr, q), avx512::AddSat(q, tr));
+        StoreInterleavedAvx512(outIm + 2 * j, avx512::SubSat(ti, p), avx512::AddSat(p, ti));
+    }
+}
+#endif
+
 // The stages in order on the work arrays, with one form of each.
 template <auto PreProcess, auto FirstStage, auto TwiddledStage, auto Finish>
 void Run(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
@@ -375,7 +459,22 @@ bool InverseTransform94xAvx2(int16_t* accumulator, int16_t* output, int16_t* his
     return false;
 }
 
+bool InverseTransform94xAvx512(int16_t* accumulator, int16_t* output, int16_t* history,
+                               int shift) {
+#if defined(DSP_HAVE_AVX512)
+    if (avx512::HaveAvx512()) {
+        Run<PreProcessAvx512, FirstStageAvx512, TwiddledStageAvx512, FinishSse2>(
+            accumulator, output, history, shift);
+        return true;
+    }
+#endif
+    (void)accumulator, (void)output, (void)history, (void)shift;
+    return false;
+}
+
 void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
+    if (InverseTransform94xAvx512(accumulator, output, history, shift))
+        return;
     if (InverseTransform94xAvx2(accumulator, output, history, shift))
         return;
     if (InverseTransform94xSse2(accumulator, output, history, shift))

@@ -14,9 +14,12 @@ void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history
 // The forms it chooses from, the widest that the processor runs first; each gives the same bits.
 // Plain C++, one value at a time: compiled in every build, the yardstick of the others.
 void InverseTransform94xPlain(int16_t* accumulator, int16_t* output, int16_t* history, int shift);
-// Eight lanes (SSE2) and sixteen lanes (AVX2, x86 outside Windows, checked at run time): each
+// Eight lanes (SSE2), sixteen lanes (AVX2, x86 outside Windows) and thirty-two lanes (AVX-512
+// with word instructions, x86-64 outside Windows), the wider two checked at run time: each
 // returns false, doing nothing, where it is not available.
 bool InverseTransform94xSse2(int16_t* accumulator, int16_t* output, int16_t* history, int shift);
 bool InverseTransform94xAvx2(int16_t* accumulator, int16_t* output, int16_t* history, int shift);
+bool InverseTransform94xAvx512(int16_t* accumulator, int16_t* output, int16_t* history,
+                               int shift);
 
 }  // namespace dsp
