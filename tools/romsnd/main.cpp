@@ -142,13 +142,25 @@ inline uint16_t LittleEndianBits(int16_t sample) {
 class SampleBlocks {
 public:
     static constexpr size_t kSamples = 1 << 15;
+    static constexpr size_t kAlign = 64;
+    // Bytes to leave after the padded image for a block that starts aligned.
+    static constexpr size_t kRoom = kSamples * sizeof(uint16_t) + kAlign;
+
+    // The block lives in the image's allocation, after the padded image: its pages come with the
+    // image's (one huge page where the system gives them) instead of being faulted in one by
+    // one. The image must have capacity for kRoom more bytes; its start does not move.
+    explicit SampleBlocks(romsnd::ImageBuffer& image) {
+        const size_t start = (image.size() + kAlign - 1) & ~(kAlign - 1);
+        image.resize(start + kSamples * sizeof(uint16_t));
+        block_ = reinterpret_cast<uint16_t*>(image.data() + start);
+    }
 
     uint16_t* Data() { return block_; }
 
     void Write(size_t count) { std::fwrite(block_, sizeof(block_[0]), count, stdout); }
 
 private:
-    uint16_t block_[kSamples];
+    uint16_t* block_;
 };
 
 }  // namespace
@@ -170,7 +182,7 @@ int main(int argc, char** argv) {
     const char* path = playlist ? argv[2] : argv[1];
 
     romsnd::ImageBuffer image;
-    const bool readable = ReadFile(path, romsnd::kImagePadding, image);
+    const bool readable = ReadFile(path, romsnd::kImagePadding + SampleBlocks::kRoom, image);
 
     const uint64_t offset = ReadOffset(playlist ? argv[3] : argv[2]);
     const int32_t frames = ReadInt32(playlist ? argv[4] : argv[3]);
@@ -182,11 +194,14 @@ int main(int argc, char** argv) {
     if (frames < 1 || frames > kMaxFrames || level < -128 || level > 127) {
         return kExitBadInput;
     }
+    // Room for the padding and the sample block, so that neither moves the image (a file that
+    // is not a regular one may have been read into less).
+    image.reserve(image.size() + romsnd::kImagePadding + SampleBlocks::kRoom);
     DCSDecoder::MinHost host;
     BankDecoder decoder(&host);
     romsnd::StartRender(decoder, image, playlist, offset, level);
 
-    static SampleBlocks blocks;  // static: too large for some platforms' stacks
+    SampleBlocks blocks(image);
     uint16_t* const out = blocks.Data();
     size_t filled = 0;
     try {
