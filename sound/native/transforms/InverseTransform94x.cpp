@@ -345,11 +345,6 @@ DSP_TARGET_AVX512 inline avx512::Vec InterleaveIndices(int from) {
         lanes[k] = static_cast<int16_t>(from + k / 2 + (k % 2 == 0 ? 0 : 32));
     return _mm512_load_si512(lanes);
 }
-DSP_TARGET_AVX512 inline void StoreInterleavedAvx512(int16_t* p, avx512::Vec top,
-                                                     avx512::Vec bottom) {
-    avx512::Store(p, _mm512_permutex2var_epi16(top, InterleaveIndices(0), bottom));
-    avx512::Store(p + 32, _mm512_permutex2var_epi16(top, InterleaveIndices(16), bottom));
-}
 // The even and the odd elements of the 64 values a, b (a first), thirty-two lanes each.
 DSP_TARGET_AVX512 inline void DeinterleaveAvx512(avx512::Vec a, avx512::Vec b, avx512::Vec& even,
                                                  avx512::Vec& odd) {
@@ -387,35 +382,63 @@ DSP_TARGET_AVX512 void PreProcessAvx512(const int16_t* A, int16_t* re, int16_t* 
     im[kHalf] = A[129];
 }
 
-DSP_TARGET_AVX512 void FirstStageAvx512(const int16_t* re, const int16_t* im, int16_t* outRe,
-                                        int16_t* outIm) {
-    for (int j = 0; j < kHalf; j += 32) {
-        const avx512::Vec tr = avx512::Load(re + j), br = avx512::Load(re + kHalf + j);
-        const avx512::Vec ti = avx512::Load(im + j), bi = avx512::Load(im + kHalf + j);
-        StoreInterleavedAvx512(outRe + 2 * j, avx512::AddSat(tr, br), avx512::SubSat(tr, br));
-        StoreInterleavedAvx512(outIm + 2 * j, avx512::AddSat(ti, bi), avx512::SubSat(ti, bi));
-    }
+// All seven stages with the 128 values in eight registers, in place: each stage's results are
+// the next one's inputs without a trip through memory. Registers 0 and 1 hold the values at 0 to
+// 63 (the tops), 2 and 3 those at 64 to 127 (the bottoms); the interleaved results of the tops
+// at j and j + 32 fill registers 2h and 2h + 1 again.
+// A butterfly's results for tops 32h to 32h + 31, interleaved into registers 2h and 2h + 1.
+DSP_TARGET_AVX512 inline void PutInterleaved(avx512::Vec* out, int h, avx512::Vec top,
+                                             avx512::Vec bottom) {
+    out[2 * h] = _mm512_permutex2var_epi16(top, InterleaveIndices(0), bottom);
+    out[2 * h + 1] = _mm512_permutex2var_epi16(top, InterleaveIndices(16), bottom);
 }
 
-DSP_TARGET_AVX512 void TwiddledStageAvx512(const int16_t* re, const int16_t* im, int16_t* outRe,
-                                           int16_t* outIm, const int16_t* sinTable,
-                                           const int16_t* cosTable) {
-    for (int j = 0; j < kHalf; j += 32) {
-        const avx512::Vec tr = avx512::Load(re + j), br = avx512::Load(re + kHalf + j);
-        const avx512::Vec ti = avx512::Load(im + j), bi = avx512::Load(im + kHalf + j);
-        const avx512::Vec s = avx512::Load(sinTable + j), t = avx512::Load(cosTable + j);
-        const avx512::Vec p = avx512::RoundedSum(t, bi, s, br);
-        const avx512::Vec q = avx512::RoundedDifference(t, br, s, bi);
-        StoreInterleavedAvx512(outRe + 2 * j, avx512::SubSat(tr, q), avx512::AddSat(q, tr));
-        StoreInterleavedAvx512(outIm + 2 * j, avx512::SubSat(ti, p), avx512::AddSat(p, ti));
+DSP_TARGET_AVX512 void StagesAvx512(int16_t* re, int16_t* im) {
+    avx512::Vec r[4], i[4];
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        r[k] = avx512::Load(re + 32 * k);
+        i[k] = avx512::Load(im + 32 * k);
+    }
+    avx512::Vec nr[4], ni[4];
+    #pragma GCC unroll 4
+    for (int h = 0; h < 2; ++h) {
+        PutInterleaved(nr, h, avx512::AddSat(r[h], r[2 + h]), avx512::SubSat(r[h], r[2 + h]));
+        PutInterleaved(ni, h, avx512::AddSat(i[h], i[2 + h]), avx512::SubSat(i[h], i[2 + h]));
+    }
+    for (int e = 0; e < kTwiddledStages; ++e) {
+        #pragma GCC unroll 4
+        for (int h = 0; h < 2; ++h) {
+            const avx512::Vec tr = nr[h], br = nr[2 + h], ti = ni[h], bi = ni[2 + h];
+            const avx512::Vec s = avx512::Load(kTwiddles.sin[e] + 32 * h);
+            const avx512::Vec t = avx512::Load(kTwiddles.cos[e] + 32 * h);
+            const avx512::Vec p = avx512::RoundedSum(t, bi, s, br);
+            const avx512::Vec q = avx512::RoundedDifference(t, br, s, bi);
+            PutInterleaved(r, h, avx512::SubSat(tr, q), avx512::AddSat(q, tr));
+            PutInterleaved(i, h, avx512::SubSat(ti, p), avx512::AddSat(p, ti));
+        }
+        #pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            nr[k] = r[k];
+            ni[k] = i[k];
+        }
+    }
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        avx512::Store(re + 32 * k, nr[k]);
+        avx512::Store(im + 32 * k, ni[k]);
     }
 }
 #endif
 
 // The stages in order on the work arrays, with one form of each.
+inline int ClampShift(int shift) {
+    return shift < 0 ? 0 : (shift > 15 ? 15 : shift);
+}
+
 template <auto PreProcess, auto FirstStage, auto TwiddledStage, auto Finish>
 void Run(int16_t* accumulator, int16_t* output, int16_t* history, int shift) {
-    shift = shift < 0 ? 0 : (shift > 15 ? 15 : shift);
+    shift = ClampShift(shift);
     alignas(16) int16_t re[2][kPoints + 8], im[2][kPoints + 8];
     PreProcess(accumulator, re[0], im[0]);
     FirstStage(re[0], im[0], re[1], im[1]);
@@ -463,8 +486,10 @@ bool InverseTransform94xAvx512(int16_t* accumulator, int16_t* output, int16_t* h
                                int shift) {
 #if defined(DSP_HAVE_AVX512)
     if (avx512::HaveAvx512()) {
-        Run<PreProcessAvx512, FirstStageAvx512, TwiddledStageAvx512, FinishSse2>(
-            accumulator, output, history, shift);
+        alignas(64) int16_t re[kPoints + 32], im[kPoints + 32];
+        PreProcessAvx512(accumulator, re, im);
+        StagesAvx512(re, im);
+        FinishSse2(re, im, ClampShift(shift), output, history);
         return true;
     }
 #endif
