@@ -29,7 +29,8 @@ inline bool HoldsStartAt(size_t imageSize, uint64_t offset, bool playlist) {
 }
 
 // Pads `image` and starts the work on channel 0 of `decoder` at `offset`. The image must hold
-// its start there (HoldsStartAt) and must not be resized while the decoder runs.
+// its start there (HoldsStartAt) and must not move while the decoder runs: it may grow only
+// within its capacity.
 // `Image` is a vector of bytes with any allocator.
 template <class Image>
 void StartRender(BankDecoder& decoder, Image& image, bool playlist, uint64_t offset, int32_t level,
