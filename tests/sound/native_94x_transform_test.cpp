@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
+#include <ostream>
 #include <random>
+#include <string>
 
 #include "native/dsp/DspTables.h"
 #include "native/dsp/FixedPoint.h"
@@ -154,39 +156,46 @@ TEST(Transform94x, MiddleAndLowBins) {
     EXPECT_EQ(bin2.output[0], -19);
 }
 
-// Random and extreme spectra (saturating sums, rounding ties, -32768) through every form the
-// build has (plain, SSE2, AVX2 and AVX-512 where the processor runs them, and the one chosen at
-// run time)
-// against the step-by-step form, over several frames so that the history carries, at every
-// shift.
-TEST(Transform94x, EveryFormMatchesTheStepByStepFormBitForBit) {
-    using Form = void (*)(int16_t*, int16_t*, int16_t*, int);
-    const struct {
-        const char* name;
-        Form run;
-    } forms[] = {
-        {"chosen", InverseTransform94x},
-        {"plain", InverseTransform94xPlain},
-        {"sse2",
-         [](int16_t* a, int16_t* o, int16_t* h, int s) {
-             if (!InverseTransform94xSse2(a, o, h, s))
-                 InverseTransform94xPlain(a, o, h, s);
-         }},
-        {"avx2",
-         [](int16_t* a, int16_t* o, int16_t* h, int s) {
-             if (!InverseTransform94xAvx2(a, o, h, s))
-                 InverseTransform94xPlain(a, o, h, s);
-         }},
-        {"avx512",
-         [](int16_t* a, int16_t* o, int16_t* h, int s) {
-             if (!InverseTransform94xAvx512(a, o, h, s))
-                 InverseTransform94xPlain(a, o, h, s);
-         }},
-    };
+// The forms under test. Plain and the run-time choice always run; each wider form runs only
+// where the build and the processor have its instructions, and says so by its return value.
+struct FormCase {
+    const char* name;   // row name
+    const char* label;  // for the log
+    bool (*run)(int16_t*, int16_t*, int16_t*, int);
+};
+
+void PrintTo(const FormCase& form, std::ostream* out) {
+    *out << form.label;
+}
+
+const FormCase kForms[] = {
+    {"chosen", "chosen",
+     [](int16_t* a, int16_t* o, int16_t* h, int s) {
+         InverseTransform94x(a, o, h, s);
+         return true;
+     }},
+    {"plain", "plain",
+     [](int16_t* a, int16_t* o, int16_t* h, int s) {
+         InverseTransform94xPlain(a, o, h, s);
+         return true;
+     }},
+    {"sse2", "SSE2", InverseTransform94xSse2},
+    {"avx2", "AVX2", InverseTransform94xAvx2},
+    {"avx512", "AVX-512", InverseTransform94xAvx512},
+};
+
+class Transform94xForm : public ::testing::TestWithParam<FormCase> {};
+
+// Random and extreme spectra (saturating sums, rounding ties, -32768) through one form against
+// the step-by-step form, over several frames so that the history carries, at every shift. A
+// form the processor or platform lacks is skipped, never stood in for by the plain one, so the
+// log shows which forms ran.
+TEST_P(Transform94xForm, MatchesTheStepByStepFormBitForBit) {
+    const FormCase& form = GetParam();
     std::mt19937 random(1234);
     const int16_t extremes[] = {-32768, 32767, -32767, 16384, -16384, 1, -1, 0, 0x4000, 23170};
     int16_t expectedHistory[16] = {};
-    int16_t history[5][16] = {};
+    int16_t history[16] = {};
     for (int round = 0; round < 400; ++round) {
         std::array<int16_t, 512> spectrum{};
         const int kind = round % 4;
@@ -205,16 +214,22 @@ TEST(Transform94x, EveryFormMatchesTheStepByStepFormBitForBit) {
         std::array<int16_t, 512> work = spectrum;
         int16_t expected[240];
         StepByStepTransform(work.data(), expected, expectedHistory, shift);
-        for (size_t f = 0; f < std::size(forms); ++f) {
-            work = spectrum;
-            int16_t output[240];
-            forms[f].run(work.data(), output, history[f], shift);
-            ASSERT_EQ(0, std::memcmp(output, expected, sizeof output))
-                << forms[f].name << ", round " << round;
-            ASSERT_EQ(0, std::memcmp(history[f], expectedHistory, sizeof expectedHistory))
-                << forms[f].name << ", round " << round;
-        }
+        work = spectrum;
+        int16_t output[240];
+        const bool ran = form.run(work.data(), output, history, shift);
+        if (!ran && round == 0)
+            GTEST_SKIP() << form.label << " form not available on this processor or platform";
+        ASSERT_TRUE(ran) << form.label << " form stopped running at round " << round;
+        ASSERT_EQ(0, std::memcmp(output, expected, sizeof output))
+            << form.label << ", round " << round;
+        ASSERT_EQ(0, std::memcmp(history, expectedHistory, sizeof expectedHistory))
+            << form.label << ", round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, Transform94xForm, ::testing::ValuesIn(kForms),
+                         [](const ::testing::TestParamInfo<FormCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
