@@ -152,12 +152,7 @@ inline void StoreWithZeroAfter(int16_t* q, uint32_t bits) {
 // rule's reach is the last code's start plus kPeek + 1, noted once for the band.
 template <int kBitCount>
 bool ReadCodedCoefficients(BitReader& reader, int count, int16_t* q) {
-    constexpr int kPeek = kBitCount == 1   ? 2
-                          : kBitCount == 2 ? 3
-                          : kBitCount == 3 ? 5
-                          : kBitCount == 4 ? 7
-                          : kBitCount == 5 ? 8
-                                           : 9;
+    constexpr int kPeek = PeekWidths94x[kBitCount];
     // Codes per refill test: every one of them is at most kPeek bits long, and each stands for
     // at least one coefficient.
     constexpr int kCodesPerFill = BitReader::kMaxAhead / kPeek;

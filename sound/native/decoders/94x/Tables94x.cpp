@@ -72,8 +72,6 @@ const uint16_t AllocationTree94x[64] = {
     0x8032, 0x802B, 0x8031, 0x802C, 0x802F, 0x802E, 0,      0,      0,
 };
 
-const int32_t PeekWidths94x[7] = {0, 2, 3, 5, 7, 8, 9};
-
 namespace {
 
 // One prefix code: its length, the code read as a binary number, and the coefficient it stands

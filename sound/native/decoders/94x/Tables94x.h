@@ -25,7 +25,7 @@ extern const uint16_t AllocationTree94x[64];
 constexpr int kAllocationSymbolBias94x = 46;  // symbol 46 is a delta of 0
 
 // Bits peeked for a coefficient code, by bit count 1 to 6 (entry 0 unused).
-extern const int32_t PeekWidths94x[7];
+inline constexpr int32_t PeekWidths94x[7] = {0, 2, 3, 5, 7, 8, 9};
 
 // Direct-lookup coefficient code tables, by bit count 1 to 6 (entry 0 null), each of
 // 2^PeekWidths94x[c] entries: bits 8-15 code length; bit 7 set marks the two-zeros code;
