@@ -28,7 +28,8 @@ public:
         // Decodes the channel's next compressed frame and mixes its coefficients, scaled by
         // the channel's frameGain, into the 512-entry accumulator.
         virtual void DecodeFrame(ChannelState& channel, int16_t* accumulator) = 0;
-        // Turns the owner's accumulator into outputFrame, scaling down by `shift` (0 to 8).
+        // Turns the owner's accumulator into outputFrame, scaling down by `shift`: 0 to 8 as
+        // NormalizeGains gives it, while the transforms clamp any value to 0 to 15.
         virtual void InverseTransform(int shift) = 0;
 
     protected:
@@ -98,7 +99,8 @@ public:
     void PrimeStreamState(ChannelState& channel);
     void DecodeChannelFrame(int channel);
     void ResetChannelMixers();
-    // Rescales every channel's gain for this frame; returns the transform's shift, 0 to 8.
+    // Rescales every channel's gain for this frame; returns the transform's shift, 0 to 8 (the
+    // transforms themselves take 0 to 15).
     int NormalizeGains();
     // End of frame: level ramps, next frame's gains, event counters and channel timers.
     void UpdateMixingLevels();

@@ -12,8 +12,9 @@ namespace dsp {
 int16_t MeanMagnitude93(int16_t x0, int16_t x1);
 
 // accumulator: 512 elements; 0 to 255 are read, all 512 are overwritten as work space.
-// output: 240 samples. history: the 16 overlap samples, read and renewed. shift: 0 to 8, the
-// arithmetic right shift applied to every time sample.
+// output: 240 samples. history: the 16 overlap samples, read and renewed. shift: the arithmetic
+// right shift applied to every time sample: the engine passes 0 to 8, and the transform clamps
+// any value to 0 to 15.
 void InverseTransform93(int16_t* accumulator, int16_t* output, int16_t* history, int shift);
 
 }  // namespace dsp

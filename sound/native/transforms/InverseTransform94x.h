@@ -7,8 +7,9 @@
 namespace dsp {
 
 // accumulator: 512 elements, of which 0 to 257 are read and used as work space. output: 240
-// samples. history: the 16 overlap samples, used and renewed. shift: 0 to 8 (clamped), the gain
-// normalisation shift by which the result is scaled down.
+// samples. history: the 16 overlap samples, used and renewed. shift: the gain normalisation's
+// shift, by which the result is scaled down: the engine passes 0 to 8, and the transform clamps
+// any value to 0 to 15.
 void InverseTransform94x(int16_t* accumulator, int16_t* output, int16_t* history, int shift);
 
 // The forms it chooses from, the widest that the processor runs first; each gives the same bits.
