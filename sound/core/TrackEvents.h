@@ -53,6 +53,10 @@ enum Opcode : uint8_t {
 // Bytes before an event's arguments: the delay and the opcode.
 constexpr uint64_t kEventHeadBytes = 3;
 
+// Loops a program may hold open at once. The interpreter takes a Loop beyond it as bad data, and
+// the text listing indents no deeper, so that its lines stay short however deep a program nests.
+constexpr uint32_t kMaxLoopDepth = 64;
+
 // The SetMixingLevel events 0x07 to 0x0C: set, increase and decrease a level, at once and then
 // the same three over a number of steps.
 enum class LevelChange : uint8_t { kSet = 0, kIncrease = 1, kDecrease = 2 };

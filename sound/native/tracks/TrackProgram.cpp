@@ -17,9 +17,6 @@ using namespace TrackEvents;
 // zero-delay events: invalid data that would otherwise hang the frame.
 constexpr int kMaxEventsPerRun = 65536;
 
-// A retried run replays its Loop events, so the stack needs a limit to stay bounded.
-constexpr size_t kMaxLoopDepth = 64;
-
 // The channel whose full-level flag Play clears and, on one version, data bytes switch.
 constexpr int kFullLevelChannel = 5;
 // Data bytes that switch that flag on and off under kFullLevelSwitchVersion.
@@ -335,6 +332,8 @@ void DCSDecoderNative::RunTrackProgram(int track) {
             case kNop:
                 break;
             case kLoop:
+                // A retried run replays its Loop events, so the stack needs a limit to stay
+                // bounded.
                 if (self.loopStack.size() >= kMaxLoopDepth) {
                     throw ResetException();
                 }
