@@ -1,11 +1,13 @@
 // Track-program listings: one record per event of a program track, and the whole track as text.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/DCSDecoder.h"
 #include "core/ROMReader.h"
 #include "core/TrackEvents.h"
+#include "core/TrackProgramWalk.h"
 #include "core/VersionTraits.h"
 
 namespace {
@@ -32,13 +34,12 @@ const char* LevelWord(uint8_t opcode) {
     }
 }
 
-// Fills the record's description and appends the argument fields to its hex text. `loops` is
-// the walk's stack of open loops, `recordCount` the records made so far, this one included.
-// Returns true when the event ends the walk.
-bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t osVersionIndex,
-                   std::vector<int32_t>& loops, size_t recordCount) {
+// Fills a walked record's hex text and description from its fields.
+void DescribeEvent(OpInfo& op, uint32_t ownChannel, int32_t osVersionIndex) {
     using Text = std::string;
     const unsigned opcode = op.opcode;
+    const uint8_t* a = op.args;
+    op.hex = DCSDecoder::Format("%04X %02X", unsigned{op.delay}, opcode);
     // Values are bytes and 16-bit words, always printed unsigned.
     const auto channelText = [ownChannel](unsigned channel, const char* format) {
         return channel == ownChannel ? Text() : DCSDecoder::Format(format, channel);
@@ -47,7 +48,7 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
     switch (op.opcode) {
         case kEnd:
             op.description = "End;";
-            return true;
+            return;
 
         case kPlay: {
             const unsigned channel = a[0];
@@ -64,19 +65,19 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
                 op.description = DCSDecoder::Format("Play(%sstream $%06X, repeat %u);", p1.c_str(),
                                                     address, repeat);
             }
-            return false;
+            return;
         }
 
         case kStop:
             op.hex += DCSDecoder::Format(" %02X", unsigned{a[0]});
             op.description = DCSDecoder::Format("Stop(channel %u);", unsigned{a[0]});
-            return false;
+            return;
 
         case kQueue: {
             const unsigned track = Read16(a);
             op.hex += DCSDecoder::Format(" %04X", track);
             op.description = DCSDecoder::Format("Queue(track $%0X);", track);
-            return false;
+            return;
         }
 
         case kWriteDataPort:
@@ -89,18 +90,18 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
                 op.hex += DCSDecoder::Format(" %02X", unsigned{a[0]});
                 op.description = DCSDecoder::Format("WriteDataPort(byte $%02X);", unsigned{a[0]});
             }
-            return false;
+            return;
 
         case kStartDeferred:
             op.hex += DCSDecoder::Format(" %02X", unsigned{a[0]});
             op.description = DCSDecoder::Format("StartDeferred(channel %u);", unsigned{a[0]});
-            return false;
+            return;
 
         case kSetVariable:
             op.hex += DCSDecoder::Format(" %02X %02X", unsigned{a[0]}, unsigned{a[1]});
             op.description = DCSDecoder::Format("SetVariable(var $%02X, value $%02X);",
                                                 unsigned{a[0]}, unsigned{a[1]});
-            return false;
+            return;
 
         case kSetLevel:
         case kIncreaseLevel:
@@ -109,7 +110,7 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
             const Text p2 = channelText(a[0], "channel %u, ");
             op.description = DCSDecoder::Format("SetMixingLevel(%s%s %u);", p2.c_str(),
                                                 LevelWord(op.opcode), unsigned{a[1]});
-            return false;
+            return;
         }
 
         case kRampLevel:
@@ -120,35 +121,29 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
             const Text p2 = channelText(a[0], "channel %u, ");
             op.description = DCSDecoder::Format("SetMixingLevel(%s%s %u, steps %u);", p2.c_str(),
                                                 LevelWord(op.opcode), unsigned{a[1]}, steps);
-            return false;
+            return;
         }
 
         case kNop:
             op.description = "NOP;";
-            return false;
+            return;
 
         case kLoop:
             op.hex += DCSDecoder::Format(" %02X", unsigned{a[0]});
             op.description =
                 a[0] == 0 ? Text("Loop {") : DCSDecoder::Format("Loop (%u) {", unsigned{a[0]});
-            // The loop's body starts at the next record.
-            loops.push_back(static_cast<int32_t>(recordCount));
-            return false;
+            return;
 
         case kLoopEnd:
-            if (loops.empty()) {
-                op.description = "LoopEnd";
-            } else {
-                op.description = "}";
-                loops.pop_back();
-            }
-            return false;
+            // The record carries the depth of the loop it closes; 0 when none is open.
+            op.description = op.loopDepth == 0 ? "LoopEnd" : "}";
+            return;
 
         case kAuxSet:
             op.hex += DCSDecoder::Format(" %02X %02X", unsigned{a[0]}, unsigned{a[1]});
             op.description =
                 DCSDecoder::Format("Opcode$10($%02X,$%02X);", unsigned{a[0]}, unsigned{a[1]});
-            return false;
+            return;
 
         case kAuxIncrease:
         case kAuxDecrease: {
@@ -156,12 +151,12 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
             op.hex += DCSDecoder::Format(" %02X %02X %04X", unsigned{a[0]}, unsigned{a[1]}, steps);
             op.description = DCSDecoder::Format("Opcode$%02x($%02X,$%02X,$%04X);", opcode,
                                                 unsigned{a[0]}, unsigned{a[1]}, steps);
-            return false;
+            return;
         }
 
         default:
             op.description = DCSDecoder::Format("InvalidOpcode$%02X;", opcode);
-            return true;
+            return;
     }
 }
 
@@ -169,6 +164,12 @@ bool DescribeEvent(OpInfo& op, const uint8_t* a, uint32_t ownChannel, int32_t os
 // one is not cut), four blanks, the comment. The prefix is text, never a format.
 std::string ListingLine(const char* prefix, const std::string& column, const std::string& comment) {
     return prefix + DCSDecoder::Format("%-60s    %s", column.c_str(), comment.c_str());
+}
+
+// Two blanks per open loop, up to the deepest nesting that a program may hold: deeper lines stand
+// at that depth, so that a line's length stays bounded.
+std::string Indentation(uint32_t depth) {
+    return std::string(2 * std::min(depth, kMaxLoopDepth), ' ');
 }
 
 }  // namespace
@@ -180,43 +181,12 @@ std::vector<OpInfo> DCSDecoder::DescribeTrackProgram(int track) const {
         return records;
     }
     const ROMReader header(chips, DecodeAddress(info.address));
-    std::vector<int32_t> loops;          // per open loop: index of the record after its Loop record
-    uint64_t offset = kTrackHeaderSize;  // the first event follows the two header bytes
-    for (;;) {
-        // The walk ends where the next event would not lie wholly inside the chip.
-        uint16_t delay = 0;
-        uint8_t opcode = 0;
-        if (!header.ReadU16(offset, delay) || !header.ReadU8(offset + 2, opcode)) {
-            break;
-        }
-        const uint64_t argCount = ArgumentBytes(opcode, osVersionIndex);
-        const uint8_t* args = header.Bytes(offset + kEventHeadBytes, argCount);
-        if (args == nullptr) {
-            break;
-        }
-
-        records.emplace_back();
-        OpInfo& op = records.back();
-        op.offset = static_cast<uint32_t>(offset);
-        op.loopDepth = static_cast<uint32_t>(loops.size());
-        if (!loops.empty()) {
-            op.loopStartIndex = loops.back();
-        }
-        op.delay = delay;
-        op.opcode = opcode;
-        op.hex = Format("%04X %02X", unsigned{delay}, unsigned{opcode});
-        op.argCount = static_cast<int32_t>(argCount);
-        for (uint64_t i = 0; i < argCount; ++i) {
-            op.args[i] = args[i];
-        }
-        const bool last =
-            DescribeEvent(op, args, info.channel, osVersionIndex, loops, records.size()) ||
-            delay == kWaitForever;
-        if (last) {
-            break;
-        }
-        offset += kEventHeadBytes + argCount;
-    }
+    std::vector<int32_t> loops;
+    WalkTrackProgram(header, osVersionIndex, loops, [&](const OpInfo& op) {
+        records.push_back(op);
+        DescribeEvent(records.back(), info.channel, osVersionIndex);
+        return true;
+    });
     return records;
 }
 
@@ -233,8 +203,9 @@ std::string DCSDecoder::ExplainTrackProgram(int track, const char* prefix) const
         return Format("%sDeferred Indirect ($%02x[$%02x])", prefix, value & 0xFF, value >> 8);
     }
 
+    // A line stands at its record's loop depth: a Loop at its surroundings' depth, its body one
+    // level in, and the "}" that closes it back out.
     std::string result;
-    std::string indentation;
     for (const OpInfo& op : DescribeTrackProgram(track)) {
         if (!result.empty()) {
             result += '\n';
@@ -246,23 +217,21 @@ std::string DCSDecoder::ExplainTrackProgram(int track, const char* prefix) const
             wait = Format("Wait(%u) ", unsigned{op.delay});
         }
         std::string comment = "// " + op.hex;
+        uint32_t depth = op.loopDepth;
         if (op.opcode == kLoopEnd) {
-            // A delayed loop end waits inside the body, then closes it on a line of its own.
-            if (op.delay != 0 && !indentation.empty()) {
-                result += ListingLine(prefix, indentation + wait, comment) + '\n';
-                wait.clear();
-                comment.clear();
-            }
-            if (!indentation.empty()) {
-                indentation.resize(indentation.size() - 2);
-            } else {
+            if (depth == 0) {
                 comment += " Unmatched loop end opcode (0x0F)";
+            } else {
+                // A delayed loop end waits inside the body, then closes it on a line of its own.
+                if (op.delay != 0) {
+                    result += ListingLine(prefix, Indentation(depth) + wait, comment) + '\n';
+                    wait.clear();
+                    comment.clear();
+                }
+                --depth;
             }
         }
-        result += ListingLine(prefix, indentation + wait + op.description, comment);
-        if (op.opcode == kLoop) {
-            indentation += "  ";
-        }
+        result += ListingLine(prefix, Indentation(depth) + wait + op.description, comment);
     }
     return result;
 }

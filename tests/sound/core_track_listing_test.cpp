@@ -323,6 +323,54 @@ TEST_F(TrackListingTest, UnmatchedLoopEndKeepsItsWaitAndLeavesTheDepth) {
     // clang-format on
 }
 
+TEST_F(TrackListingTest, IndentationStopsAtTheDeepestNestingAProgramMayHold) {
+    // Seventy loops, one inside the next, around a NOP; the innermost closes after a wait. Lines
+    // below depth 64 stand two blanks a loop deep as always, deeper ones at depth 64, while the
+    // records keep their true depths.
+    constexpr uint32_t kLoops = 70;
+    static constexpr uint32_t kDeepest = 64;
+    ProgramBuilder program;
+    for (uint32_t i = 0; i < kLoops; ++i) {
+        program.Loop(0, 2);
+    }
+    program.Nop(5).LoopEnd(3);
+    for (uint32_t i = 1; i < kLoops; ++i) {
+        program.LoopEnd(0);
+    }
+    SetProgram(0, 0, program.End());
+
+    const std::vector<OpInfo> records = decoder.DescribeTrackProgram(0);
+    ASSERT_EQ(records.size(), 2 * kLoops + 2);
+    EXPECT_EQ(records[kLoops - 1].loopDepth, kLoops - 1);
+    EXPECT_EQ(records[kLoops].loopDepth, kLoops);  // the NOP
+    EXPECT_EQ(records[kLoops + 1].loopDepth, kLoops);
+    EXPECT_EQ(records[kLoops + 1].description, "}");
+
+    const auto line = [](uint32_t depth, const std::string& text, const std::string& comment) {
+        std::string column = std::string(2 * std::min(depth, kDeepest), ' ') + text;
+        column.resize(std::max<size_t>(column.size(), 60), ' ');
+        return column + "    " + comment;
+    };
+    std::string expected;
+    for (uint32_t depth = 0; depth < kLoops; ++depth) {
+        expected += line(depth, "Loop (2) {", "// 0000 0E 02") + "\n";
+    }
+    expected += line(kLoops, "Wait(5) NOP;", "// 0005 0D") + "\n";
+    expected += line(kLoops, "Wait(3) ", "// 0003 0F") + "\n";
+    expected += line(kLoops - 1, "}", "") + "\n";
+    for (uint32_t depth = kLoops - 1; depth > 0; --depth) {
+        expected += line(depth - 1, "}", "// 0000 0F") + "\n";
+    }
+    expected += line(0, "End;", "// 0000 00");
+    const std::string text = decoder.ExplainTrackProgram(0, "");
+    EXPECT_EQ(text, expected);
+    // The boundary as plain text: the line at depth 63 has 126 blanks, those at 64 and 65 128.
+    EXPECT_NE(text.find("\n" + std::string(126, ' ') + "Loop (2) {"), std::string::npos);
+    EXPECT_EQ(text.find(std::string(129, ' ') + "Loop"), std::string::npos);
+    EXPECT_NE(text.find("\n" + std::string(128, ' ') + "Wait(5) NOP;    // 0005 0D\n"),
+              std::string::npos);
+}
+
 TEST_F(TrackListingTest, LongFirstColumnIsNotCut) {
     SetProgram(0, 0, ProgramBuilder().Loop(0, 1).Play(65534, 3, 0x012345, 0).LoopEnd(0).End());
     const std::string text = decoder.ExplainTrackProgram(0, "");
