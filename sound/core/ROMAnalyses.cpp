@@ -10,24 +10,81 @@
 #include "core/DCSDecoder.h"
 #include "core/ROMReader.h"
 #include "core/TrackEvents.h"
+#include "core/TrackProgramWalk.h"
 
 namespace {
 
 using namespace TrackEvents;
 
+// The event positions that the walks of one analysis have reached, by chip slot and offset. A
+// walk from a position runs on as every earlier walk from it did, so a walk that reaches one of
+// them has nothing new ahead.
+class WalkedEvents {
+public:
+    explicit WalkedEvents(const ROMChip (&chips)[8]) : chips_(chips) {}
+
+    // True the first time the event `offset` bytes past the track header at `header` comes up.
+    bool FirstVisit(const ROMReader& header, uint64_t offset) {
+        const int32_t slot = header.Slot();
+        const uint64_t chipSize = chips_[slot].size;
+        std::vector<bool>& seen = seen_[slot];
+        if (seen.empty()) {
+            seen.resize(chipSize);
+        }
+        // The walk reads the whole event, so it lies inside the chip.
+        const uint64_t position = chipSize - header.Remaining() + offset;
+        if (seen[position]) {
+            return false;
+        }
+        seen[position] = true;
+        return true;
+    }
+
+private:
+    const ROMChip (&chips_)[8];
+    std::vector<bool> seen_[8];  // one flag per chip byte, made at a slot's first walk
+};
+
+// Visits the tracks 0 to trackCount - 1 in ascending order. Every track whose lookup succeeds
+// goes to `onTrack`; every event that the listing walks of the program tracks reach goes to
+// `onEvent` once, as a record without texts. A program that many tracks name, or that begins
+// inside another, is thus walked once, and the results stay those of walking every track.
+template <typename OnTrack, typename OnEvent>
+void VisitTracks(const DCSDecoder& decoder, OnTrack&& onTrack, OnEvent&& onEvent) {
+    WalkedEvents walked(decoder.chips);
+    std::vector<int32_t> loops;
+    for (uint32_t track = 0; track < decoder.trackCount; ++track) {
+        TrackInfo info;
+        if (!decoder.GetTrackInfo(static_cast<uint16_t>(track), info)) {
+            continue;
+        }
+        onTrack(info);
+        if (info.type != kProgramTrack) {
+            continue;
+        }
+        const ROMReader header(decoder.chips, decoder.DecodeAddress(info.address));
+        WalkTrackProgram(header, decoder.osVersionIndex, loops, [&](const OpInfo& op) {
+            if (!walked.FirstVisit(header, op.offset)) {
+                return false;
+            }
+            onEvent(op);
+            return true;
+        });
+    }
+}
+
 }  // namespace
 
 std::vector<uint32_t> DCSDecoder::ListStreams() const {
     std::set<uint32_t> addresses;
-    for (uint32_t track = 0; track < trackCount; ++track) {
-        // The records are empty for a failed lookup and for tracks that are not programs.
-        for (const OpInfo& op : DescribeTrackProgram(static_cast<int>(track))) {
+    VisitTracks(
+        *this, [](const TrackInfo&) {},
+        [&](const OpInfo& op) {
             if (op.opcode == kPlay) {
                 addresses.insert((uint32_t{op.args[1]} << 16) | (uint32_t{op.args[2]} << 8) |
                                  op.args[3]);
             }
-        }
-    }
+        });
     return std::vector<uint32_t>(addresses.begin(), addresses.end());
 }
 
@@ -35,25 +92,22 @@ IndirectTableInfo DCSDecoder::GetIndirectTableInfo() const {
     // Ordered containers: variables and each table's variables come out ascending by number.
     std::map<uint8_t, uint32_t> maxima;                   // variable -> largest value set
     std::map<uint8_t, std::set<uint8_t>> tableVariables;  // table -> variables it is used with
-    for (uint32_t track = 0; track < trackCount; ++track) {
-        TrackInfo info;
-        if (!GetTrackInfo(static_cast<uint16_t>(track), info)) {
-            continue;
-        }
-        if (info.type == kProgramTrack) {
-            for (const OpInfo& op : DescribeTrackProgram(static_cast<int>(track))) {
-                if (op.opcode == kSetVariable) {
-                    uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
-                    maximum = std::max<uint32_t>(maximum, op.args[1]);
-                }
+    VisitTracks(
+        *this,
+        [&](const TrackInfo& info) {
+            if (info.type == kDeferredIndirect) {
+                const uint16_t value = static_cast<uint16_t>(info.deferredValue);
+                const uint8_t variable = static_cast<uint8_t>(value >> 8);
+                tableVariables[static_cast<uint8_t>(value)].insert(variable);
+                maxima.emplace(variable, 0);
             }
-        } else if (info.type == kDeferredIndirect) {
-            const uint16_t value = static_cast<uint16_t>(info.deferredValue);
-            const uint8_t variable = static_cast<uint8_t>(value >> 8);
-            tableVariables[static_cast<uint8_t>(value)].insert(variable);
-            maxima.emplace(variable, 0);
-        }
-    }
+        },
+        [&](const OpInfo& op) {
+            if (op.opcode == kSetVariable) {
+                uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
+                maximum = std::max<uint32_t>(maximum, op.args[1]);
+            }
+        });
 
     IndirectTableInfo result;
     if (!tableVariables.empty()) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <random>
+#include <set>
 #include <vector>
 
 #include "core/DCSDecoder.h"
@@ -36,6 +40,18 @@ protected:
     void AddProgram(const ProgramBuilder& program) { AddTrack(1, 0, program.bytes); }
     void AddDeferredIndirect(uint8_t variable, uint8_t table) { AddTrack(3, 0, {variable, table}); }
     void AddEmptySlot() { Put24(index_, 0xFF0000); }
+    // An index entry that names `address`, wherever it lies.
+    void AddEntry(uint32_t address) { Put24(index_, address); }
+    // Where the next track header goes.
+    uint32_t NextHeader() const { return next_; }
+    // Starts a new set: no tracks, directory entries or tables.
+    void Clear() {
+        index_.clear();
+        headers_.clear();
+        directory_.clear();
+        tables_.clear();
+        next_ = kHeaders;
+    }
 
     // Directory entry `n` holds `address`; table contents are the track numbers 0x100 * n + i.
     void SetDirectoryEntry(uint8_t n, uint32_t address) {
@@ -265,6 +281,154 @@ TEST_F(ROMAnalysesTest, NoDeferredIndirectTrackNoTables) {
     const IndirectTableInfo info = decoder.GetIndirectTableInfo();
     EXPECT_TRUE(info.tables.empty());
     EXPECT_EQ(Variables(info), (std::vector<Var>{{2, 9}}));
+}
+
+// ---- Tracks that share a program ----
+
+// The analyses the long way: every track's own records, one track after the other.
+struct TrackByTrack {
+    std::vector<uint32_t> streams;
+    std::vector<Var> variables;
+};
+
+TrackByTrack AnalyseTrackByTrack(const DCSDecoder& decoder) {
+    std::set<uint32_t> streams;
+    std::map<uint32_t, uint32_t> maxima;
+    for (uint32_t track = 0; track < decoder.trackCount; ++track) {
+        TrackInfo info;
+        if (!decoder.GetTrackInfo(static_cast<uint16_t>(track), info)) {
+            continue;
+        }
+        if (info.type == 3) {
+            maxima.emplace(static_cast<uint16_t>(info.deferredValue) >> 8, 0);
+        }
+        for (const OpInfo& op : decoder.DescribeTrackProgram(static_cast<int>(track))) {
+            if (op.opcode == 0x01) {
+                streams.insert((uint32_t{op.args[1]} << 16) | (uint32_t{op.args[2]} << 8) |
+                               op.args[3]);
+            } else if (op.opcode == 0x06) {
+                uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
+                maximum = std::max<uint32_t>(maximum, op.args[1]);
+            }
+        }
+    }
+    TrackByTrack result;
+    result.streams.assign(streams.begin(), streams.end());
+    for (const auto& [number, maximum] : maxima) {
+        result.variables.push_back({number, maximum});
+    }
+    return result;
+}
+
+TEST_F(ROMAnalysesTest, TracksThatShareAProgramOrBeginInsideOneCountItsEventsOnce) {
+    // One program; the two argument bytes of its second SetVariable (01 00) read as the header
+    // of a program track that begins at the Play after them. Track 0 names that tail, tracks 1
+    // to 3 and 5 the whole program and the tail again, track 4 is deferred indirect.
+    const uint32_t program = NextHeader();
+    const uint32_t tail = program + 2 + 8 + 5 + 3;
+    AddEntry(tail);
+    AddProgram(ProgramBuilder()
+                   .Play(0, 0, 0x5000, 1)
+                   .Event(0, 0x06, {5, 3})
+                   .Event(0, 0x06, {1, 0})
+                   .Play(0, 0, 0x4000, 0)
+                   .Event(0, 0x06, {5, 1})
+                   .End());
+    AddEntry(program);
+    AddEntry(program);
+    AddDeferredIndirect(5, 2);
+    AddEntry(tail);
+    AddTable(2);
+    Install();
+
+    TrackInfo info;
+    ASSERT_TRUE(decoder.GetTrackInfo(0, info));
+    EXPECT_EQ(info.type, 1);
+    EXPECT_EQ(decoder.DescribeTrackProgram(0).size(), 3u);
+
+    EXPECT_EQ(decoder.ListStreams(), (std::vector<uint32_t>{0x4000, 0x5000}));
+    const IndirectTableInfo tables = decoder.GetIndirectTableInfo();
+    EXPECT_EQ(Variables(tables), (std::vector<Var>{{1, 0}, {5, 3}}));
+    ASSERT_EQ(tables.tables.size(), 1u);
+    EXPECT_EQ(tables.tables[0].tracks, TableTracks(2, 4));
+
+    const TrackByTrack expected = AnalyseTrackByTrack(decoder);
+    EXPECT_EQ(decoder.ListStreams(), expected.streams);
+    EXPECT_EQ(Variables(tables), expected.variables);
+}
+
+TEST_F(ROMAnalysesTest, RandomProgramsNamedFromManyPlacesGiveWhatEachTrackGivesAlone) {
+    // Random events with SetVariable(1, c) here and there, whose argument bytes read as the
+    // header of a track that begins right after them. The index names the program's start, such
+    // inner starts and random bytes, in random order, so that walks begin inside programs other
+    // walks went through, endless loops end lookups early and opcode 0x04 takes one or three
+    // bytes by version.
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        std::mt19937 random(seed);
+        ProgramBuilder program;
+        std::vector<uint32_t> innerHeaders;  // offsets from the program's first event
+        while (program.bytes.size() < 1400) {
+            const auto byte = [&random](uint32_t below) {
+                return static_cast<uint8_t>(random() % below);
+            };
+            switch (random() % 9) {
+                case 0:
+                    program.Play(0, byte(8), 0x100u * byte(255), byte(3));
+                    break;
+                case 1:
+                    program.Event(0, 0x06, {byte(64), byte(16)});
+                    break;
+                case 2:
+                    program.Loop(0, byte(3));
+                    break;
+                case 3:
+                    program.LoopEnd(0);
+                    break;
+                case 4:
+                    program.Event(0, 0x04, {byte(255)});
+                    break;
+                case 5:
+                case 6:
+                    program.Event(0, 0x06, {1, byte(8)});
+                    innerHeaders.push_back(static_cast<uint32_t>(program.bytes.size()) - 2);
+                    break;
+                case 7:
+                    program.Nop(byte(4));
+                    break;
+                default:
+                    if (byte(6) == 0) {
+                        program.End();
+                    } else {
+                        program.Nop(0);
+                    }
+                    break;
+            }
+        }
+        program.End();
+
+        Clear();
+        const uint32_t start = NextHeader();
+        AddProgram(program);
+        for (int entry = 0; entry < 80; ++entry) {  // the index has room for 85
+            const uint32_t pick = random() % 8;
+            if (pick == 0) {
+                AddEntry(start);
+            } else if (pick == 1) {
+                AddEntry(start + 2 + random() % static_cast<uint32_t>(program.bytes.size()));
+            } else {
+                AddEntry(start + 2 + innerHeaders[random() % innerHeaders.size()]);
+            }
+        }
+        AddDeferredIndirect(static_cast<uint8_t>(random() % 8), 0);
+        Install();
+        for (int index : {2, 3, 5}) {
+            decoder.osVersionIndex = index;
+            const TrackByTrack expected = AnalyseTrackByTrack(decoder);
+            EXPECT_EQ(decoder.ListStreams(), expected.streams) << seed << " " << index;
+            EXPECT_EQ(Variables(decoder.GetIndirectTableInfo()), expected.variables)
+                << seed << " " << index;
+        }
+    }
 }
 
 }  // namespace
