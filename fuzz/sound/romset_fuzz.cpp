@@ -1,8 +1,9 @@
 // A ROM set built from the input: U2 and one or two more chips of input-chosen sizes go through
 // AddROM, the ROM check, a hard boot (through the power-on delay and the first boot tone when the
 // input asks for them) into a few frames (with a few host bytes, which may queue tracks), the track
-// lookup, both listings of every track, the two whole-ROM analyses and the stream info of the
-// streams the listings name (up to a frame budget).
+// lookup and both listings of every track header the index names (up to a record budget), the two
+// whole-ROM analyses over every track, checked against the listings' records where every header
+// was listed, and the stream info of the streams they name (up to a frame budget).
 //
 //   byte 0       bit 0: a second extra chip
 //                bits 1 to 3 all set, on one such input in sixteen: the whole 7,812-sample power-on
@@ -11,9 +12,8 @@
 //                bit 4 with the whole delay: then the first boot tone, 23,437 samples, whose end
 //                soft-boots or starts the second tone (where the boot stops)
 //                bits 5 and 6 both set, on one such input in sixteen: the set at its declared size,
-//                every chip as large as declared (zero past the input's bytes) and every track of
-//                the catalog counted; otherwise a chip ends at most 4 KiB past the input's bytes
-//                and the first 256 tracks count
+//                every chip as large as declared (zero past the input's bytes); otherwise a chip
+//                ends at most 4 KiB past the input's bytes
 //                bit 7: a ROM check before the boot too (the soft boot then skips its own; the end
 //                of the whole delay checks again, finding the empty sockets' placeholder made)
 //   bytes 1-3    U2 size (big-endian, at most 256 KiB)
@@ -23,15 +23,19 @@
 //   rest         the chips' contents in that order
 //
 // The whole delay (with its tone) and the declared sizes (checking and zero-filling chips of up to
-// 256 KiB that the input holds no bytes of, listing up to 65,535 tracks) cost an input several to
-// tens of times what the rest does. The fuzzer keeps mutating the inputs that reach rare code, and
+// 256 KiB that the input holds no bytes of) cost an input several to tens of times what the rest
+// does. The fuzzer keeps mutating the inputs that reach rare code, and
 // a flag passes to most of their mutants: on flags alone these paths took a third to half of a
 // run. So of the inputs whose flags ask for one, a hash of all their bytes picks one in sixteen to
 // take it, and a hash passes to few mutants.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "FuzzInput.h"
@@ -49,9 +53,10 @@ constexpr uint32_t kMaxChipSize = 0x40000;
 // chip-table size unit, so that a short input can still end its last chip at a size the table
 // can name.
 constexpr uint32_t kZeroTail = 0x1000;
-// Tracks counted unless the set has its declared size: more than the fuzzer's hit-count buckets
-// tell apart (the last is 128 and up).
-constexpr uint16_t kCountedTracks = 256;
+// The listings make text for every record: headers are listed in track order while the records
+// made fit this many an input. Tracks that begin inside a long program would otherwise make the
+// text grow with the square of the program's length.
+constexpr size_t kListedRecords = 16384;
 // The power-on delay and the first boot tone, whose end either soft-boots (one tone) or starts the
 // next tone: both ends of a tone, without pumping the further tones.
 constexpr int kMaxBootSamples = 7812 + 23437;
@@ -119,8 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < choices.size(); ++i) {
         decoder.AddROM(choices[i].number, images[i].get(), choices[i].size);
     }
-    if (!declaredSize && decoder.trackCount > kCountedTracks) {
-        decoder.trackCount = kCountedTracks;
+    // Every track counts whose index entry U2 holds, and the first one past its end: each later
+    // lookup fails as that one does, at the entry's first byte.
+    const uint64_t entriesInU2 =
+        decoder.trackIndex == nullptr
+            ? 0
+            : (decoder.chips[0].size -
+               static_cast<uint64_t>(decoder.trackIndex - decoder.chips[0].data)) / 3;
+    if (decoder.trackCount > entriesInU2 + 1) {
+        decoder.trackCount = static_cast<uint16_t>(entriesInU2 + 1);
     }
 
     if ((flags & kCheckFirst) != 0) {
@@ -148,15 +160,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
+    // A track's lookup, records and text depend only on its header's address (which holds its
+    // channel) and the version, so each address is looked up and listed once. What the analyses find must be what
+    // these records hold, once every header is listed.
+    std::unordered_set<uint32_t> listed;
+    size_t records = 0;
+    bool everyHeaderListed = true;
+    std::set<uint32_t> streams;
+    std::map<uint32_t, uint32_t> maxima;
     for (uint32_t track = 0; track < decoder.trackCount; ++track) {
+        uint32_t address = 0;
         TrackInfo info;
-        decoder.GetTrackInfo(static_cast<uint16_t>(track), info);
-        decoder.DescribeTrackProgram(static_cast<int>(track));
+        if (!decoder.ReadTrackIndexEntry(static_cast<uint16_t>(track), address) ||
+            !listed.insert(address).second ||
+            !decoder.GetTrackInfo(static_cast<uint16_t>(track), info)) {
+            continue;
+        }
+        if (info.type == 3) {
+            maxima.emplace(static_cast<uint16_t>(info.deferredValue) >> 8, 0);
+        }
+        if (records > kListedRecords) {
+            everyHeaderListed = false;
+            continue;
+        }
+        const std::vector<OpInfo> ops = decoder.DescribeTrackProgram(static_cast<int>(track));
         decoder.ExplainTrackProgram(static_cast<int>(track), "%s%n|");
+        records += ops.size();
+        for (const OpInfo& op : ops) {
+            if (op.opcode == 0x01) {
+                streams.insert((uint32_t{op.args[1]} << 16) | (uint32_t{op.args[2]} << 8) |
+                               op.args[3]);
+            } else if (op.opcode == 0x06) {
+                uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
+                maximum = std::max<uint32_t>(maximum, op.args[1]);
+            }
+        }
     }
-    decoder.GetIndirectTableInfo();
+    const IndirectTableInfo tables = decoder.GetIndirectTableInfo();
+    const std::vector<uint32_t> streamList = decoder.ListStreams();
+    if (everyHeaderListed) {
+        bool same = streamList.size() == streams.size() &&
+                    std::equal(streamList.begin(), streamList.end(), streams.begin()) &&
+                    tables.variables.size() == maxima.size();
+        for (const IndirectTableInfo::Variable& variable : tables.variables) {
+            const auto found = maxima.find(variable.number);
+            same = same && found != maxima.end() && found->second == variable.maxValue;
+        }
+        if (!same) {
+            std::abort();  // the analyses disagree with the tracks' own records
+        }
+    }
     uint32_t framesLeft = kMeasuredFrames;
-    for (uint32_t address : decoder.ListStreams()) {
+    for (uint32_t address : streamList) {
         const ROMPointer stream = decoder.DecodeAddress(address);
         // The frame count as the measurement reads it: zeros past the chip's end.
         const ROMReader reader(decoder.chips, stream);
