@@ -165,9 +165,9 @@ void BM_AnalysesManyProgramsRoundRobin(benchmark::State& state) {
     constexpr int kPrograms = 21;
     size_t programSize = 0;
     const std::vector<uint8_t> programs = RoundRobinPrograms(kPrograms, programSize);
-    const HostileSet set(static_cast<uint16_t>(state.range(0)), programs, [programSize](uint32_t i) {
-        return static_cast<uint32_t>(i % kPrograms * programSize);
-    });
+    const HostileSet set(
+        static_cast<uint16_t>(state.range(0)), programs,
+        [programSize](uint32_t i) { return static_cast<uint32_t>(i % kPrograms * programSize); });
     MeasureAnalyses(state, set.decoder(), kPrograms);
 }
 BENCHMARK(BM_AnalysesManyProgramsRoundRobin)

@@ -28,13 +28,10 @@
 // a flag passes to most of their mutants: on flags alone these paths took a third to half of a
 // run. So of the inputs whose flags ask for one, a hash of all their bytes picks one in sixteen to
 // take it, and a hash passes to few mutants.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -43,6 +40,7 @@
 #include "core/ROMReader.h"
 #include "core/TrackInfo.h"
 #include "native/engine/DCSDecoderNative.h"
+#include "support/RecordFindings.h"
 
 namespace {
 
@@ -126,11 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Every track counts whose index entry U2 holds, and the first one past its end: each later
     // lookup fails as that one does, at the entry's first byte.
-    const uint64_t entriesInU2 =
-        decoder.trackIndex == nullptr
-            ? 0
-            : (decoder.chips[0].size -
-               static_cast<uint64_t>(decoder.trackIndex - decoder.chips[0].data)) / 3;
+    uint64_t entriesInU2 = 0;
+    if (decoder.trackIndex != nullptr) {
+        const auto indexAt = static_cast<uint64_t>(decoder.trackIndex - decoder.chips[0].data);
+        entriesInU2 = (decoder.chips[0].size - indexAt) / 3;
+    }
     if (decoder.trackCount > entriesInU2 + 1) {
         decoder.trackCount = static_cast<uint16_t>(entriesInU2 + 1);
     }
@@ -161,13 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // A track's lookup, records and text depend only on its header's address (which holds its
-    // channel) and the version, so each address is looked up and listed once. What the analyses find must be what
-    // these records hold, once every header is listed.
+    // channel) and the version, so each address is looked up and listed once. What the analyses
+    // find must be what these records hold, once every header is listed.
     std::unordered_set<uint32_t> listed;
     size_t records = 0;
     bool everyHeaderListed = true;
-    std::set<uint32_t> streams;
-    std::map<uint32_t, uint32_t> maxima;
+    RecordFindings findings;
     for (uint32_t track = 0; track < decoder.trackCount; ++track) {
         uint32_t address = 0;
         TrackInfo info;
@@ -176,9 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             !decoder.GetTrackInfo(static_cast<uint16_t>(track), info)) {
             continue;
         }
-        if (info.type == 3) {
-            maxima.emplace(static_cast<uint16_t>(info.deferredValue) >> 8, 0);
-        }
+        findings.AddTrack(info);
         if (records > kListedRecords) {
             everyHeaderListed = false;
             continue;
@@ -186,29 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<OpInfo> ops = decoder.DescribeTrackProgram(static_cast<int>(track));
         decoder.ExplainTrackProgram(static_cast<int>(track), "%s%n|");
         records += ops.size();
-        for (const OpInfo& op : ops) {
-            if (op.opcode == 0x01) {
-                streams.insert((uint32_t{op.args[1]} << 16) | (uint32_t{op.args[2]} << 8) |
-                               op.args[3]);
-            } else if (op.opcode == 0x06) {
-                uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
-                maximum = std::max<uint32_t>(maximum, op.args[1]);
-            }
-        }
+        findings.AddRecords(ops);
     }
-    const IndirectTableInfo tables = decoder.GetIndirectTableInfo();
     const std::vector<uint32_t> streamList = decoder.ListStreams();
-    if (everyHeaderListed) {
-        bool same = streamList.size() == streams.size() &&
-                    std::equal(streamList.begin(), streamList.end(), streams.begin()) &&
-                    tables.variables.size() == maxima.size();
-        for (const IndirectTableInfo::Variable& variable : tables.variables) {
-            const auto found = maxima.find(variable.number);
-            same = same && found != maxima.end() && found->second == variable.maxValue;
-        }
-        if (!same) {
-            std::abort();  // the analyses disagree with the tracks' own records
-        }
+    if (!findings.Match(streamList, decoder.GetIndirectTableInfo()) && everyHeaderListed) {
+        std::abort();  // the analyses disagree with the tracks' own records
     }
     uint32_t framesLeft = kMeasuredFrames;
     for (uint32_t address : streamList) {

@@ -21,8 +21,8 @@
 // `loops` is the walk's stack of open loops (per loop, the index of the record after its Loop
 // record), emptied first: a caller that walks many programs hands each walk the same one.
 template <typename Visit>
-void WalkTrackProgram(const ROMReader& header, int32_t osVersionIndex,
-                      std::vector<int32_t>& loops, Visit&& visit) {
+void WalkTrackProgram(const ROMReader& header, int32_t osVersionIndex, std::vector<int32_t>& loops,
+                      Visit&& visit) {
     using namespace TrackEvents;
     loops.clear();
     int32_t records = 0;

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "core/DCSDecoder.h"
 #include "support/ProgramBuilder.h"
 #include "support/ROMSetBuilder.h"
+#include "support/RecordFindings.h"
 #include "support/TestDecoder.h"
 #include "support/TestHost.h"
 
@@ -292,29 +290,17 @@ struct TrackByTrack {
 };
 
 TrackByTrack AnalyseTrackByTrack(const DCSDecoder& decoder) {
-    std::set<uint32_t> streams;
-    std::map<uint32_t, uint32_t> maxima;
+    RecordFindings findings;
     for (uint32_t track = 0; track < decoder.trackCount; ++track) {
         TrackInfo info;
-        if (!decoder.GetTrackInfo(static_cast<uint16_t>(track), info)) {
-            continue;
-        }
-        if (info.type == 3) {
-            maxima.emplace(static_cast<uint16_t>(info.deferredValue) >> 8, 0);
-        }
-        for (const OpInfo& op : decoder.DescribeTrackProgram(static_cast<int>(track))) {
-            if (op.opcode == 0x01) {
-                streams.insert((uint32_t{op.args[1]} << 16) | (uint32_t{op.args[2]} << 8) |
-                               op.args[3]);
-            } else if (op.opcode == 0x06) {
-                uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
-                maximum = std::max<uint32_t>(maximum, op.args[1]);
-            }
+        if (decoder.GetTrackInfo(static_cast<uint16_t>(track), info)) {
+            findings.AddTrack(info);
+            findings.AddRecords(decoder.DescribeTrackProgram(static_cast<int>(track)));
         }
     }
     TrackByTrack result;
-    result.streams.assign(streams.begin(), streams.end());
-    for (const auto& [number, maximum] : maxima) {
+    result.streams.assign(findings.streams.begin(), findings.streams.end());
+    for (const auto& [number, maximum] : findings.maxima) {
         result.variables.push_back({number, maximum});
     }
     return result;
