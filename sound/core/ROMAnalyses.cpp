@@ -81,8 +81,7 @@ std::vector<uint32_t> DCSDecoder::ListStreams() const {
         *this, [](const TrackInfo&) {},
         [&](const OpInfo& op) {
             if (op.opcode == kPlay) {
-                addresses.insert((uint32_t{op.args[1]} << 16) | (uint32_t{op.args[2]} << 8) |
-                                 op.args[3]);
+                addresses.insert(PlayStreamAddress(op.args));
             }
         });
     return std::vector<uint32_t>(addresses.begin(), addresses.end());

@@ -53,6 +53,20 @@ enum Opcode : uint8_t {
 // Bytes before an event's arguments: the delay and the opcode.
 constexpr uint64_t kEventHeadBytes = 3;
 
+// The big-endian 16- and 24-bit fields of an event, from bytes the caller has bounds-checked.
+constexpr uint16_t Field16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+constexpr uint32_t Field24(const uint8_t* p) {
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+// The stream address of a Play event from its argument bytes: bytes 1 to 3 (byte 0 is the
+// channel, byte 4 the repeat count).
+constexpr uint32_t PlayStreamAddress(const uint8_t* args) {
+    return Field24(args + 1);
+}
+
 // Loops a program may hold open at once. The interpreter takes a Loop beyond it as bad data, and
 // the text listing indents no deeper, so that its lines stay short however deep a program nests.
 constexpr uint32_t kMaxLoopDepth = 64;

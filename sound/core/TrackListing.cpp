@@ -14,14 +14,6 @@ namespace {
 
 using namespace TrackEvents;
 
-uint32_t Read16(const uint8_t* p) {
-    return (uint32_t{p[0]} << 8) | p[1];
-}
-
-uint32_t Read24(const uint8_t* p) {
-    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-}
-
 // What a level event does to its value: set it, or move it up or down.
 const char* LevelWord(uint8_t opcode) {
     switch (LevelChangeOf(opcode)) {
@@ -52,7 +44,7 @@ void DescribeEvent(OpInfo& op, uint32_t ownChannel, int32_t osVersionIndex) {
 
         case kPlay: {
             const unsigned channel = a[0];
-            const unsigned address = Read24(a + 1);
+            const unsigned address = PlayStreamAddress(a);
             const unsigned repeat = a[4];
             op.hex += DCSDecoder::Format(" %02X %06X %02X", channel, address, repeat);
             const Text p1 = channelText(channel, "channel %u,");
@@ -74,7 +66,7 @@ void DescribeEvent(OpInfo& op, uint32_t ownChannel, int32_t osVersionIndex) {
             return;
 
         case kQueue: {
-            const unsigned track = Read16(a);
+            const unsigned track = Field16(a);
             op.hex += DCSDecoder::Format(" %04X", track);
             op.description = DCSDecoder::Format("Queue(track $%0X);", track);
             return;
@@ -82,7 +74,7 @@ void DescribeEvent(OpInfo& op, uint32_t ownChannel, int32_t osVersionIndex) {
 
         case kWriteDataPort:
             if (TraitsOfVersion(osVersionIndex).channelTimer) {
-                const unsigned counter = Read16(a + 1);
+                const unsigned counter = Field16(a + 1);
                 op.hex += DCSDecoder::Format(" %02X %04X", unsigned{a[0]}, counter);
                 op.description = DCSDecoder::Format("SetChannelTimer(byte $%02X, counter $%04X);",
                                                     unsigned{a[0]}, counter);
@@ -116,7 +108,7 @@ void DescribeEvent(OpInfo& op, uint32_t ownChannel, int32_t osVersionIndex) {
         case kRampLevel:
         case kRampIncrease:
         case kRampDecrease: {
-            const unsigned steps = Read16(a + 2);
+            const unsigned steps = Field16(a + 2);
             op.hex += DCSDecoder::Format(" %02X %02X %04X", unsigned{a[0]}, unsigned{a[1]}, steps);
             const Text p2 = channelText(a[0], "channel %u, ");
             op.description = DCSDecoder::Format("SetMixingLevel(%s%s %u, steps %u);", p2.c_str(),
@@ -147,7 +139,7 @@ void DescribeEvent(OpInfo& op, uint32_t ownChannel, int32_t osVersionIndex) {
 
         case kAuxIncrease:
         case kAuxDecrease: {
-            const unsigned steps = Read16(a + 2);
+            const unsigned steps = Field16(a + 2);
             op.hex += DCSDecoder::Format(" %02X %02X %04X", unsigned{a[0]}, unsigned{a[1]}, steps);
             op.description = DCSDecoder::Format("Opcode$%02x($%02X,$%02X,$%04X);", opcode,
                                                 unsigned{a[0]}, unsigned{a[1]}, steps);
@@ -172,22 +164,27 @@ std::string Indentation(uint32_t depth) {
     return std::string(2 * std::min(depth, kMaxLoopDepth), ' ');
 }
 
-}  // namespace
-
-std::vector<OpInfo> DCSDecoder::DescribeTrackProgram(int track) const {
+// The records of the program track that a lookup found, with their texts.
+std::vector<OpInfo> DescribedRecords(const DCSDecoder& decoder, const TrackInfo& info) {
     std::vector<OpInfo> records;
-    TrackInfo info;
-    if (!GetTrackInfo(static_cast<uint16_t>(track), info) || info.type != kProgramTrack) {
-        return records;
-    }
-    const ROMReader header(chips, DecodeAddress(info.address));
+    const ROMReader header(decoder.chips, decoder.DecodeAddress(info.address));
     std::vector<int32_t> loops;
-    WalkTrackProgram(header, osVersionIndex, loops, [&](const OpInfo& op) {
+    WalkTrackProgram(header, decoder.osVersionIndex, loops, [&](const OpInfo& op) {
         records.push_back(op);
-        DescribeEvent(records.back(), info.channel, osVersionIndex);
+        DescribeEvent(records.back(), info.channel, decoder.osVersionIndex);
         return true;
     });
     return records;
+}
+
+}  // namespace
+
+std::vector<OpInfo> DCSDecoder::DescribeTrackProgram(int track) const {
+    TrackInfo info;
+    if (!GetTrackInfo(static_cast<uint16_t>(track), info) || info.type != kProgramTrack) {
+        return {};
+    }
+    return DescribedRecords(*this, info);
 }
 
 std::string DCSDecoder::ExplainTrackProgram(int track, const char* prefix) const {
@@ -206,7 +203,7 @@ std::string DCSDecoder::ExplainTrackProgram(int track, const char* prefix) const
     // A line stands at its record's loop depth: a Loop at its surroundings' depth, its body one
     // level in, and the "}" that closes it back out.
     std::string result;
-    for (const OpInfo& op : DescribeTrackProgram(track)) {
+    for (const OpInfo& op : DescribedRecords(*this, info)) {
         if (!result.empty()) {
             result += '\n';
         }

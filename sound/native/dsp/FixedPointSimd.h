@@ -54,6 +54,11 @@ inline Vec NegWrap(Vec v) {
 inline Vec MulLow(Vec a, Vec b) {
     return _mm_mullo_epi16(a, b);
 }
+// The eight lanes in reverse order.
+inline Vec Reverse(Vec v) {
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+    return _mm_shuffle_epi32(v, 0x4E);
+}
 // Arithmetic shift right per lane by a count of 0 to 15 (rounds towards minus infinity).
 inline Vec ShiftRightArith(Vec v, int n) {
     return _mm_sra_epi16(v, _mm_cvtsi32_si128(n));

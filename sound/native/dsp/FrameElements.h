@@ -107,9 +107,8 @@ inline void OverlapCrossfade(const int16_t* y, int16_t* output, int16_t* history
         const int n = 8 * half;
         // The window rising from sample 0 and the window falling, W[15 - n].
         const simd::Vec rising = simd::Load(reinterpret_cast<const int16_t*>(CrossfadeWindow) + n);
-        simd::Vec falling = simd::Load(reinterpret_cast<const int16_t*>(CrossfadeWindow) + 8 - n);
-        falling = _mm_shufflehi_epi16(_mm_shufflelo_epi16(falling, 0x1B), 0x1B);
-        falling = _mm_shuffle_epi32(falling, 0x4E);  // lanes reversed
+        const simd::Vec falling =
+            simd::Reverse(simd::Load(reinterpret_cast<const int16_t*>(CrossfadeWindow) + 8 - n));
         simd::Vec yLow, yHigh, hLow, hHigh;
         simd::ProductsSU(simd::Load(y + n), rising, yLow, yHigh);
         simd::ProductsSU(simd::Load(history + n), falling, hLow, hHigh);

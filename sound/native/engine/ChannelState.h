@@ -40,6 +40,8 @@ struct ChannelState {
     static constexpr int kTracks = 8;
     // auxRampFrames when no aux ramp runs.
     static constexpr uint16_t kNoAuxRamp = 0xFFFF;
+    // The aux levels after a reset.
+    static constexpr uint16_t kAuxLevelStart = 127;
 
     ROMPointer programPosition;  // next event of track k's program; none = no program
     uint16_t framesSinceEvent = 0;
@@ -70,11 +72,21 @@ struct ChannelState {
     uint16_t mixLevel = 0xFF;  // set by the host
     std::vector<LoopFrame> loopStack;
     // Kept up to date for the track program; nothing in rendering reads these.
-    uint16_t auxLevelBase = 127;
-    uint16_t auxLevel = 127;
-    uint32_t auxHostLevel = 127;
+    uint16_t auxLevelBase = kAuxLevelStart;
+    uint16_t auxLevel = kAuxLevelStart;
+    uint32_t auxHostLevel = kAuxLevelStart;
     uint16_t auxRampFrames = kNoAuxRamp;
     float auxRampStep = 0.0f;
+
+    // The aux level and its base become `level`, the host's aux level `hostLevel`; any aux ramp
+    // ends.
+    void SetAuxLevel(uint16_t level, uint32_t hostLevel) {
+        auxLevelBase = level;
+        auxLevel = level;
+        auxHostLevel = hostLevel;
+        auxRampFrames = kNoAuxRamp;
+        auxRampStep = 0.0f;
+    }
 
     void StopTimer() {
         timerPeriod = 0;

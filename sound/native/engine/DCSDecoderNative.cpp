@@ -56,11 +56,7 @@ void DCSDecoderNative::ResetChannelMixers() {
     for (ChannelState& ch : channels) {
         ch.stopRequest = 0;
         ch.mixLevel = 0xFF;
-        ch.auxLevelBase = 127;
-        ch.auxLevel = 127;
-        ch.auxHostLevel = 127;
-        ch.auxRampFrames = ChannelState::kNoAuxRamp;
-        ch.auxRampStep = 0.0f;
+        ch.SetAuxLevel(ChannelState::kAuxLevelStart, ChannelState::kAuxLevelStart);
     }
 }
 

@@ -40,14 +40,6 @@ bool IsChannel(int c) {
     return static_cast<unsigned>(c) < DCSDecoderNative::kChannels;
 }
 
-uint16_t Read16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t Read24(const uint8_t* p) {
-    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-}
-
 // True when a stream's frame count and header lie inside its chip.
 bool StreamHeaderReadable(const DCSDecoderNative& engine, ROMPointer stream) {
     const ROMReader reader = engine.ReaderAt(stream);
@@ -78,7 +70,7 @@ bool LookUpIndirectTrack(const DCSDecoderNative& engine, uint16_t deferredValue,
 // Play: the stream at the event's address plays on the channel the event names.
 void RunPlay(DCSDecoderNative& engine, int track, const uint8_t* event) {
     const int c = event[3];
-    const ROMPointer stream = engine.DecodeAddress(Read24(event + 4));
+    const ROMPointer stream = engine.DecodeAddress(PlayStreamAddress(event + kEventHeadBytes));
     if (!IsChannel(c) || !StreamHeaderReadable(engine, stream)) {
         return;
     }
@@ -97,7 +89,7 @@ void RunSetChannelTimer(DCSDecoderNative& engine, ChannelState& self, const uint
         return;
     }
     engine.host->ReceiveDataPort(byte);
-    const uint16_t period = Read16(event + 4);
+    const uint16_t period = Field16(event + 4);
     if (period == 0) {
         self.StopTimer();
         return;
@@ -137,15 +129,6 @@ void RunStartDeferred(DCSDecoderNative& engine, int c) {
     }
 }
 
-// Opcode 0x10: sets the channel's aux level and its base, and ends any aux ramp.
-void RunAuxSet(ChannelState& ch, uint8_t level) {
-    ch.auxLevelBase = level;
-    ch.auxLevel = level;
-    ch.auxHostLevel = 0;
-    ch.auxRampFrames = ChannelState::kNoAuxRamp;
-    ch.auxRampStep = 0.0f;
-}
-
 // Opcodes 0x11 and 0x12: moves the aux level by `amount`, ramped over `steps` frames unless
 // that brings it back to its base.
 void RunAuxRamp(ChannelState& ch, int amount, uint16_t steps) {
@@ -155,10 +138,7 @@ void RunAuxRamp(ChannelState& ch, int amount, uint16_t steps) {
         ch.auxRampStep = static_cast<float>(amount) / static_cast<float>(steps);
         return;
     }
-    ch.auxLevel = ch.auxLevelBase;
-    ch.auxHostLevel = 0;
-    ch.auxRampFrames = ChannelState::kNoAuxRamp;
-    ch.auxRampStep = 0.0f;
+    ch.SetAuxLevel(ch.auxLevelBase, 0);
 }
 
 }  // namespace
@@ -216,7 +196,7 @@ void DCSDecoderNative::SetMixingLevel(int track, const uint8_t* event, LevelChan
     }
     LevelContribution& level = channels[c].levels[track];
     const int64_t amount = int64_t{static_cast<int8_t>(event[4])} * 64;
-    const uint16_t steps = ramped ? Read16(event + 5) : 0;
+    const uint16_t steps = ramped ? Field16(event + 5) : 0;
 
     level.stepsLeft = steps;
     // Increase and decrease start from the current value, also in the middle of a ramp.
@@ -312,7 +292,7 @@ void DCSDecoderNative::RunTrackProgram(int track) {
                 }
                 break;
             case kQueue:
-                commandQueue.push_back(Read16(event + 3));
+                commandQueue.push_back(Field16(event + 3));
                 break;
             case kWriteDataPort:
                 if (TraitsOfVersion(osVersionIndex).channelTimer) {
@@ -343,15 +323,16 @@ void DCSDecoderNative::RunTrackProgram(int track) {
                 EndLoop(track, next);
                 break;
             case kAuxSet:
+                // Sets the channel's aux level and its base, and ends any aux ramp.
                 if (IsChannel(event[3])) {
-                    RunAuxSet(channels[event[3]], event[4]);
+                    channels[event[3]].SetAuxLevel(event[4], 0);
                 }
                 break;
             case kAuxIncrease:
             case kAuxDecrease:
                 if (event[3] <= kLastAuxRampChannel) {
                     const int amount = opcode == kAuxIncrease ? event[4] : -int{event[4]};
-                    RunAuxRamp(channels[event[3]], amount, Read16(event + 5));
+                    RunAuxRamp(channels[event[3]], amount, Field16(event + 5));
                 }
                 break;
             default:  // kSetLevel to kRampDecrease

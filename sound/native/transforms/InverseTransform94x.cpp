@@ -76,20 +76,10 @@ inline void Deinterleave(Vec a, Vec b, Vec& even, Vec& odd) {
                            _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
     odd = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
 }
-// The eight lanes in reverse order.
-inline Vec Reverse(Vec v) {
-    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
-    return _mm_shuffle_epi32(v, 0x4E);
-}
 // Writes eight butterflies' results as top, bottom, top, bottom, ... (16 values).
 inline void StoreInterleaved(int16_t* p, Vec top, Vec bottom) {
     StoreAligned(p, _mm_unpacklo_epi16(top, bottom));
     StoreAligned(p + 8, _mm_unpackhi_epi16(top, bottom));
-}
-
-template <bool kSubtract>
-inline Vec RoundedPair(Vec a1, Vec b1, Vec a2, Vec b2) {
-    return kSubtract ? simd::RoundedDifference(a1, b1, a2, b2) : simd::RoundedSum(a1, b1, a2, b2);
 }
 #endif
 
@@ -157,7 +147,10 @@ void FinishPlain(const int16_t* re, const int16_t* im, int shift, int16_t* outpu
 
 #if defined(DSP_HAVE_SSE2)
 void PreProcessSse2(const int16_t* A, int16_t* re, int16_t* im) {
-    const Vec zero = _mm_setzero_si128();
+    using simd::AddSat;
+    using simd::NegWrap;
+    using simd::Reverse;
+    using simd::SubSat;
     for (int c = 0; c < kHalf; c += 8) {
         // Pairs c to c + 7: x from A[2c] upwards, y from A[256 - 2c] downwards.
         Vec xr, xi, yr, yi;
@@ -165,20 +158,20 @@ void PreProcessSse2(const int16_t* A, int16_t* re, int16_t* im) {
         Deinterleave(simd::Load(A + 242 - 2 * c), simd::Load(A + 250 - 2 * c), yr, yi);
         yr = Reverse(yr);
         yi = Reverse(yi);
-        const Vec ri = _mm_sub_epi16(zero, _mm_adds_epi16(xr, yr));  // negations wrap
-        const Vec rj = _mm_sub_epi16(zero, _mm_subs_epi16(xr, yr));
-        const Vec ii = _mm_sub_epi16(zero, _mm_subs_epi16(xi, yi));
-        const Vec ij = _mm_sub_epi16(zero, _mm_adds_epi16(xi, yi));
+        const Vec ri = NegWrap(AddSat(xr, yr));
+        const Vec rj = NegWrap(SubSat(xr, yr));
+        const Vec ii = NegWrap(SubSat(xi, yi));
+        const Vec ij = NegWrap(AddSat(xi, yi));
         const Vec s = LoadAligned(kTwiddles.preSin + c), t = LoadAligned(kTwiddles.preCos + c);
-        const Vec u = RoundedPair<true>(s, ij, t, rj);
-        const Vec v = RoundedPair<false>(t, ij, s, rj);
-        StoreAligned(re + c, _mm_adds_epi16(ri, v));
-        StoreAligned(im + c, _mm_adds_epi16(ii, u));
+        const Vec u = simd::RoundedDifference(s, ij, t, rj);
+        const Vec v = simd::RoundedSum(t, ij, s, rj);
+        StoreAligned(re + c, AddSat(ri, v));
+        StoreAligned(im + c, AddSat(ii, u));
         // Bins 128 - c: pairs c to c + 7 fill bins 121 - c to 128 - c, in reverse.
-        simd::Store(re + kPoints - 7 - c, Reverse(_mm_subs_epi16(ri, v)));
-        simd::Store(im + kPoints - 7 - c, Reverse(_mm_subs_epi16(u, ii)));
+        simd::Store(re + kPoints - 7 - c, Reverse(SubSat(ri, v)));
+        simd::Store(im + kPoints - 7 - c, Reverse(SubSat(u, ii)));
     }
-    re[kHalf] = NegWrap(A[128]);
+    re[kHalf] = dsp::NegWrap(A[128]);
     im[kHalf] = A[129];
 }
 
@@ -186,10 +179,8 @@ void FirstStageSse2(const int16_t* re, const int16_t* im, int16_t* outRe, int16_
     for (int j = 0; j < kHalf; j += 8) {
         const Vec tr = LoadAligned(re + j), br = LoadAligned(re + kHalf + j);
         const Vec ti = LoadAligned(im + j), bi = LoadAligned(im + kHalf + j);
-        const Vec topRe = _mm_adds_epi16(tr, br), bottomRe = _mm_subs_epi16(tr, br);
-        const Vec topIm = _mm_adds_epi16(ti, bi), bottomIm = _mm_subs_epi16(ti, bi);
-        StoreInterleaved(outRe + 2 * j, topRe, bottomRe);
-        StoreInterleaved(outIm + 2 * j, topIm, bottomIm);
+        StoreInterleaved(outRe + 2 * j, simd::AddSat(tr, br), simd::SubSat(tr, br));
+        StoreInterleaved(outIm + 2 * j, simd::AddSat(ti, bi), simd::SubSat(ti, bi));
     }
 }
 
@@ -199,12 +190,10 @@ void TwiddledStageSse2(const int16_t* re, const int16_t* im, int16_t* outRe, int
         const Vec tr = LoadAligned(re + j), br = LoadAligned(re + kHalf + j);
         const Vec ti = LoadAligned(im + j), bi = LoadAligned(im + kHalf + j);
         const Vec s = LoadAligned(sinTable + j), t = LoadAligned(cosTable + j);
-        const Vec p = RoundedPair<false>(t, bi, s, br);
-        const Vec q = RoundedPair<true>(t, br, s, bi);
-        const Vec topRe = _mm_subs_epi16(tr, q), bottomRe = _mm_adds_epi16(q, tr);
-        const Vec topIm = _mm_subs_epi16(ti, p), bottomIm = _mm_adds_epi16(p, ti);
-        StoreInterleaved(outRe + 2 * j, topRe, bottomRe);
-        StoreInterleaved(outIm + 2 * j, topIm, bottomIm);
+        const Vec p = simd::RoundedSum(t, bi, s, br);
+        const Vec q = simd::RoundedDifference(t, br, s, bi);
+        StoreInterleaved(outRe + 2 * j, simd::SubSat(tr, q), simd::AddSat(q, tr));
+        StoreInterleaved(outIm + 2 * j, simd::SubSat(ti, p), simd::AddSat(p, ti));
     }
 }
 
@@ -228,7 +217,6 @@ inline void Transpose4x4(Vec& x0, Vec& x1, Vec& x2, Vec& x3) {
 void FinishSse2(const int16_t* re, const int16_t* im, int shift, int16_t* output,
                 int16_t* history) {
     alignas(16) int16_t y[2 * kPoints];
-    const Vec count = _mm_cvtsi32_si128(shift);
     static constexpr int kRev3[4] = {0, 4, 2, 6};        // rev3(a) for a = 0 to 3, all even
     static constexpr int kRowOffset[4] = {0, 8, 4, 12};  // (0, 16, 8, 24) / 2
     static constexpr int kRev2[4] = {0, 2, 1, 3};
@@ -236,8 +224,8 @@ void FinishSse2(const int16_t* re, const int16_t* im, int shift, int16_t* output
         Vec even[4], odd[4];
         for (int b = 0; b < 4; ++b) {
             const int row = kRev3[a] / 2 + kRowOffset[b];
-            const Vec r = _mm_sra_epi16(LoadAligned(re + 8 * row), count);
-            const Vec i = _mm_sra_epi16(LoadAligned(im + 8 * row), count);
+            const Vec r = simd::ShiftRightArith(LoadAligned(re + 8 * row), shift);
+            const Vec i = simd::ShiftRightArith(LoadAligned(im + 8 * row), shift);
             even[b] = _mm_unpacklo_epi16(r, i);
             odd[b] = _mm_unpackhi_epi16(r, i);
         }

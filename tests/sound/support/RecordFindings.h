@@ -11,6 +11,7 @@
 
 #include "core/IndirectTableInfo.h"
 #include "core/OpInfo.h"
+#include "core/TrackEvents.h"
 #include "core/TrackInfo.h"
 
 struct RecordFindings {
@@ -27,8 +28,7 @@ struct RecordFindings {
     void AddRecords(const std::vector<OpInfo>& records) {
         for (const OpInfo& op : records) {
             if (op.opcode == 0x01) {
-                streams.insert((uint32_t{op.args[1]} << 16) | (uint32_t{op.args[2]} << 8) |
-                               op.args[3]);
+                streams.insert(TrackEvents::PlayStreamAddress(op.args));
             } else if (op.opcode == 0x06) {
                 uint32_t& maximum = maxima.emplace(op.args[0], 0).first->second;
                 maximum = std::max<uint32_t>(maximum, op.args[1]);

@@ -2,19 +2,19 @@
 
 #include "native/decoders/93/FrameDecoder93.h"
 #include "native/dsp/BitReader.h"
+#include "native/engine/StreamContainer.h"
 #include "native/transforms/InverseTransform93.h"
 
 namespace {
 
-constexpr int kHeaderBytes = 16;
-constexpr uint8_t kEndOfBands = 0x7F;
+constexpr uint32_t kHeaderBytes = StreamContainer::kHeaderSize;
 
 // The header bytes as the stream holds them in ROM; bytes that lie past the end of the chip end
 // the band list.
 void ReadHeader(const ROMReader& rom, uint8_t (&header)[kHeaderBytes]) {
-    for (int b = 0; b < kHeaderBytes; ++b) {
-        if (!rom.ReadU8(static_cast<uint64_t>(b), header[b])) {
-            header[b] = kEndOfBands;
+    for (uint32_t b = 0; b < kHeaderBytes; ++b) {
+        if (!rom.ReadU8(b, header[b])) {
+            header[b] = dsp::kEndOfBands93;
         }
     }
 }

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kBands = 16;
 constexpr int kAccumulatorSize = 512;
-constexpr uint8_t kEndOfBands = 0x7F;
 constexpr uint8_t kStrideTwoBit = 0x40;
 constexpr uint8_t kTypeOneBit = 0x80;
 // The bit reader supports no wider field.
@@ -187,7 +186,7 @@ bool DecodeFrame93(BitReader& reader, const uint8_t* header, uint16_t* bandState
     bool previousEmpty = false;
     bool valid = true;
 
-    for (int b = 0; b < kBands && (header[b] & kEndOfBands) != kEndOfBands; ++b) {
+    for (int b = 0; b < kBands && (header[b] & kEndOfBands93) != kEndOfBands93; ++b) {
         const BandGeometry geometry = GeometryOf(typeOne, (header[b] & kStrideTwoBit) != 0, b);
         const Band band{geometry, position + geometry.firstOffset, BandScale(header[b]), gain};
 

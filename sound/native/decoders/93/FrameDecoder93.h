@@ -12,6 +12,9 @@
 
 namespace dsp {
 
+// A header byte whose low seven bits are all set ends the band list.
+constexpr uint8_t kEndOfBands93 = 0x7F;
+
 // Reads one type-1 allocation code and returns the change of the band's bit count (-16 to 15);
 // half of the codes also toggle `predictorState` between 0 and a non-zero state.
 int ReadAllocationDelta93(BitReader& reader, int& predictorState);
